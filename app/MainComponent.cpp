@@ -1,0 +1,130 @@
+#include "app/MainComponent.h"
+
+#include "app/NameTables.h"
+#include "platform/MachineFolders.h"
+#include "platform/WindowsPath.h"
+#include "theme/Palette.h"
+
+#include "BinaryData.h"
+
+using namespace juce;
+
+namespace
+{
+const String installerVersion = VEL_INSTALLER_VERSION;
+const String productPageAddress = "https://velmora.example/products/nimbral2";
+const String manualAddress = "https://velmora.example/manuals/Nimbral2-Manual.pdf";
+
+// Icons are drawn in black; all but the maker's logo are shown in ink.
+std::unique_ptr<Drawable> loadIcon(const char* data, int size, bool inInk)
+{
+    auto icon = Drawable::createFromImageData(data, (size_t) size);
+
+    if (icon != nullptr && inInk)
+        icon->replaceColour(Colours::black, Palette::ink);
+
+    return icon;
+}
+} // namespace
+
+MainComponent::MainComponent()
+{
+    LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+
+    u = 9.0f;
+    uninstallMode = false;
+    installDone = false;
+
+    const auto& formats = PluginFormat::all();
+
+    for (size_t i = 0; i < formats.size(); ++i)
+        formatIcons[i] = loadIcon(formats[i].icon, formats[i].iconSize, true);
+
+    installIcon = loadIcon(BinaryData::icon_install_svg, BinaryData::icon_install_svgSize, true);
+    logo = loadIcon(BinaryData::logo_velmora_svg, BinaryData::logo_velmora_svgSize, false);
+
+    platformSuffix = " for Windows";
+
+    for (size_t i = 0; i < formats.size(); ++i)
+        installFolders[i] = WindowsPath::toNative(formats[i].defaultFolder);
+
+    productName = String("Nimbral2").replace("_", " ");
+    productVersion = "2.3.0";
+
+    productPageUrl = URL(productPageAddress);
+    manualUrl = URL(manualAddress);
+
+    makerFolder = MachineFolders::commonApplicationData().getChildFile("Velmora");
+
+    for (size_t i = 0; i < sideButtons.size(); ++i)
+        createInvisibleButton(sideButtons[i], sideButtonNames[(int) i]);
+
+    for (size_t i = 0; i < formatButtons.size(); ++i)
+    {
+        const auto bundle = installFolders[i].getChildFile(productName + formatExtensions[(int) i]);
+        selected[i] = bundle.exists();
+        createInvisibleButton(formatButtons[i], formatNames[(int) i]);
+    }
+
+    createInvisibleButton(installButton, "INSTALL");
+    createInvisibleButton(selectAllButton, "SELECT_ALL");
+
+    statusLabel = std::make_unique<Label>();
+    addAndMakeVisible(*statusLabel);
+    statusLabel->setJustificationType(Justification::centred);
+    statusLabel->setColour(Label::textColourId, Palette::text.withAlpha(0.5f));
+    statusLabel->setText(installerVersion, dontSendNotification);
+
+    setSize(600, 600);
+}
+
+// Members go in reverse order of declaration, so every child is gone before the look-and-feel.
+MainComponent::~MainComponent() = default;
+
+void MainComponent::createInvisibleButton(std::unique_ptr<TextButton>& slot, const String& name)
+{
+    slot = std::make_unique<TextButton>();
+    addAndMakeVisible(*slot);
+    slot->setName(name);
+    slot->setAlpha(0.0f);
+    slot->addListener(this);
+}
+
+void MainComponent::paint(Graphics& g)
+{
+    g.fillAll(Palette::background);
+}
+
+Rectangle<int> MainComponent::unitBounds(float x, float y, float width, float height) const
+{
+    // Each number is rounded on its own, so a right edge is rounded x plus rounded width.
+    return {roundToInt(x), roundToInt(y), roundToInt(width), roundToInt(height)};
+}
+
+void MainComponent::resized()
+{
+    u = (float) getWidth() * 0.01f;
+
+    for (size_t i = 0; i < sideButtons.size(); ++i)
+    {
+        const auto column = (float) (i / 2);
+        const auto row = (float) (i % 2);
+        sideButtons[i]->setBounds(
+            unitBounds(4.0f * u + column * (17.0f * u), 74.0f * u + row * (5.0f * u), 16.0f * u, 4.0f * u));
+    }
+
+    installButton->setBounds(unitBounds(86.0f * u, 73.5f * u, 10.0f * u, 10.0f * u));
+    selectAllButton->setBounds(unitBounds(77.0f * u, 22.0f * u, 19.0f * u, 5.0f * u));
+
+    formatButtons[0]->setBounds(unitBounds(4.0f * u, 30.0f * u, 45.0f * u, 10.0f * u));
+    formatButtons[1]->setBounds(unitBounds(51.0f * u, 30.0f * u, 45.0f * u, 10.0f * u));
+    formatButtons[2]->setBounds(unitBounds(4.0f * u, 42.0f * u, 45.0f * u, 10.0f * u));
+
+    statusLabel->setFont(Font(lookAndFeel.regularTypeface).withHeight(3.0f * u));
+    statusLabel->setBounds(unitBounds(4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u));
+}
+
+void MainComponent::buttonClicked(Button*)
+{
+    // The buttons' actions arrive with the install and panel features.
+}

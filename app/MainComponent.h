@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/PluginFormat.h"
+#include "theme/CustomLookAndFeel.h"
+
+// The content of the main window and the centre of the installer: product data, per-format state,
+// install folders, the application-wide look-and-feel, the invisible buttons of the main screen and the
+// help line. Its members are the shared state of the installer core, so they are public.
+class MainComponent : public juce::Component, public juce::Button::Listener
+{
+public:
+    MainComponent();
+    ~MainComponent() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    void buttonClicked(juce::Button* button) override;
+
+    int lastModifiers = 0;
+    CustomLookAndFeel lookAndFeel; // declared before every child so that it outlives them
+    float u = 9.0f;
+
+    juce::String productName;
+    juce::String productVersion;
+    juce::String platformSuffix;
+
+    std::array<std::unique_ptr<juce::TextButton>, 6> sideButtons;
+    std::array<std::unique_ptr<juce::TextButton>, PluginFormat::count> formatButtons;
+    std::unique_ptr<juce::TextButton> installButton;
+    std::unique_ptr<juce::TextButton> selectAllButton;
+
+    std::unique_ptr<juce::Label> statusLabel;
+
+    std::array<std::unique_ptr<juce::Drawable>, PluginFormat::count> formatIcons;
+    std::unique_ptr<juce::Drawable> installIcon;
+    std::unique_ptr<juce::Drawable> logo;
+
+    juce::URL productPageUrl;
+    juce::URL manualUrl;
+    juce::File makerFolder;
+
+    bool uninstallMode = false;
+    bool installDone = false;
+    std::array<bool, PluginFormat::count> selected{};
+    std::array<juce::File, PluginFormat::count> installFolders;
+
+private:
+    void createInvisibleButton(std::unique_ptr<juce::TextButton>& slot, const juce::String& name);
+    juce::Rectangle<int> unitBounds(float x, float y, float width, float height) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
+};

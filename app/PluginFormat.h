@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <juce_core/juce_core.h>
+
+// The constants of one plug-in format. The index of a row in PluginFormat::all() is the index of the
+// format in every per-format array of MainComponent.
+struct PluginFormat
+{
+    juce::String name;          // "VST3"
+    juce::String extension;     // ".vst3": the bundle is productName + extension
+    juce::String settingsKey;   // the attribute of the settings file that holds the install folder
+    juce::String defaultFolder; // a Windows path, converted to a native folder by the platform layer
+    const char* payload;        // the embedded zip archive
+    int payloadSize;
+    const char* icon; // SVG, drawn in black
+    int iconSize;
+    juce::String binaryPath; // the file whose version resource gives the installed version, relative
+                             // to the bundle; empty when the bundle itself is that file
+
+    static constexpr int count = 3;
+    static const std::array<PluginFormat, count>& all();
+};

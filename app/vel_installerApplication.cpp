@@ -1,0 +1,63 @@
+#include "app/vel_installerApplication.h"
+
+#include "app/MainComponent.h"
+#include "platform/SquareWindow.h"
+
+using namespace juce;
+
+const String vel_installerApplication::getApplicationName()
+{
+    return "vel_installer";
+}
+
+const String vel_installerApplication::getApplicationVersion()
+{
+    return VEL_INSTALLER_VERSION;
+}
+
+bool vel_installerApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+void vel_installerApplication::initialise(const String&)
+{
+    mainWindow = std::make_unique<MainWindow>(getApplicationName());
+}
+
+void vel_installerApplication::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+void vel_installerApplication::anotherInstanceStarted(const String&) {}
+
+void vel_installerApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+vel_installerApplication::MainWindow::MainWindow(String name)
+    : DocumentWindow(name,
+                     Desktop::getInstance().getDefaultLookAndFeel().findColour(
+                         ResizableWindow::backgroundColourId),
+                     DocumentWindow::allButtons)
+{
+    setUsingNativeTitleBar(true);
+    setContentOwned(new MainComponent(), true);
+    setResizable(true, true);
+
+    // The framework creates the window's constrainer only together with size limits; its own unlimited
+    // range installs it without limits of ours.
+    setResizeLimits(0, 0, 0x3fffffff, 0x3fffffff);
+    getConstrainer()->setFixedAspectRatio(1.0);
+    SquareWindow::keepSquare(*this);
+
+    centreWithSize(getWidth(), getHeight());
+    setVisible(true);
+}
+
+void vel_installerApplication::MainWindow::closeButtonPressed()
+{
+    JUCEApplication::getInstance()->systemRequestedQuit();
+}

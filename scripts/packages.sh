@@ -1,0 +1,31 @@
+# Installs the Debian packages the build, the program and the tests need. Sourced by run.sh and test.sh;
+# quick when everything is present: apt-get runs only for what is missing.
+
+VEL_BUILD_PACKAGES=(
+    cmake ninja-build g++ pkg-config          # the build
+    juce-modules-source                       # the framework, with the libraries it links
+    libx11-dev                                # window-manager size hints
+    fonts-quicksand                           # the embedded typeface
+    llvm lld python3                          # the stand-in plug-in archives
+)
+VEL_DISPLAY_PACKAGES=(
+    xvfb xauth openbox x11-utils xdotool wmctrl imagemagick   # a display, a window manager, screenshots
+)
+VEL_TEST_PACKAGES=(
+    googletest libgtest-dev                   # unit tests
+    python3-pefile                            # cross-checks of the plug-in files
+)
+
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "ok installed" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "platform/MachineFolders.h"
+#include "platform/WindowsPath.h"
+#include "tests/TempWinePrefix.h"
+
+#include <cstdlib>
+
+using namespace juce;
+
+TEST(WindowsPath, RoundTripsThroughTheWinePrefix)
+{
+    TempWinePrefix prefix;
+    struct Case
+    {
+        const char* windows;
+        const char* native; // below the prefix, unless absolute
+        const char* backToWindows;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\Common Files\\CLAP", "drive_c/Program Files/Common Files/CLAP",
+         "C:\\Program Files\\Common Files\\CLAP"},
+        {"C:/Program Files/Common Files", "drive_c/Program Files/Common Files",
+         "C:\\Program Files\\Common Files"},
+        {"c:\\ProgramData\\Velmora", "drive_c/ProgramData/Velmora", "C:\\ProgramData\\Velmora"},
+        {"C:\\Program Files\\Common Files\\VST3\\", "drive_c/Program Files/Common Files/VST3",
+         "C:\\Program Files\\Common Files\\VST3"},
+        {"C:\\", "drive_c", "C:\\"},
+        {"C:", "drive_c", "C:\\"},
+        {"C:\\Users\\Public\\..\\..\\..\\..\\Windows", "drive_c/Windows", "C:\\Windows"},
+        {"C:\\Audio\\.\\Plug-Ins", "drive_c/Audio/Plug-Ins", "C:\\Audio\\Plug-Ins"},
+        {"D:\\Plugins\\VST3", "dosdevices/d:/Plugins/VST3", "D:\\Plugins\\VST3"},
+        {"e:/Audio", "dosdevices/e:/Audio", "E:\\Audio"},
+        {"Z:\\home\\someone\\plugins", "/home/someone/plugins", "Z:\\home\\someone\\plugins"},
+        {"\\Program Files\\Common Files", "drive_c/Program Files/Common Files",
+         "C:\\Program Files\\Common Files"},
+        {"C:\\Program Files\\M\xc3\xbcller", "drive_c/Program Files/M\xc3\xbcller",
+         "C:\\Program Files\\M\xc3\xbcller"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto windows = String::fromUTF8(c.windows);
+        const auto native = WindowsPath::toNative(windows);
+        const auto expected = String::fromUTF8(c.native);
+        EXPECT_EQ(native, expected.startsWithChar('/') ? File(expected) : prefix.folder().getChildFile(expected))
+            << c.windows;
+        EXPECT_EQ(WindowsPath::fromNative(native), String::fromUTF8(c.backToWindows)) << c.windows;
+    }
+}
+
+TEST(WindowsPath, NativeFilesOutsideTheDrivesBecomeDriveZ)
+{
+    TempWinePrefix prefix;
+
+    EXPECT_EQ(WindowsPath::fromNative(File("/tmp/some folder/x")), "Z:\\tmp\\some folder\\x");
+    EXPECT_EQ(WindowsPath::fromNative(File("/")), "Z:\\");
+    EXPECT_EQ(WindowsPath::toNative("Z:\\tmp\\some folder\\x"), File("/tmp/some folder/x"));
+    EXPECT_EQ(WindowsPath::fromNative(File()), "");
+}
+
+TEST(WindowsPath, PathsThatAreNotAbsoluteWindowsPathsGiveTheEmptyFile)
+{
+    TempWinePrefix prefix;
+
+    for (const auto* path : {"", "relative\\folder", "VST3", "\\\\server\\share\\VST3", "//server/share", "1:\\x"})
+        EXPECT_EQ(WindowsPath::toNative(path), File()) << path;
+}
+
+TEST(WindowsPath, ThePrefixIsWineprefixWhenAbsoluteElseTheUsersWineFolder)
+{
+    const auto home = File::getSpecialLocation(File::userHomeDirectory);
+    const auto previous = SystemStats::getEnvironmentVariable("WINEPREFIX", {});
+    const bool hadPrevious = std::getenv("WINEPREFIX") != nullptr;
+
+    setenv("WINEPREFIX", "relative/prefix", 1);
+    EXPECT_EQ(WindowsPath::toNative("C:\\x"), home.getChildFile(".wine/drive_c/x"));
+
+    unsetenv("WINEPREFIX");
+    EXPECT_EQ(WindowsPath::toNative("C:\\x"), home.getChildFile(".wine/drive_c/x"));
+
+    setenv("WINEPREFIX", "/opt/elsewhere", 1);
+    EXPECT_EQ(WindowsPath::toNative("C:\\x"), File("/opt/elsewhere/drive_c/x"));
+
+    if (hadPrevious)
+        setenv("WINEPREFIX", previous.toRawUTF8(), 1);
+    else
+        unsetenv("WINEPREFIX");
+}
+
+TEST(MachineFolders, CommonApplicationDataIsProgramDataOnDriveC)
+{
+    TempWinePrefix prefix;
+    EXPECT_EQ(MachineFolders::commonApplicationData(), prefix.driveC().getChildFile("ProgramData"));
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The real program in a real window: its title and square 600 x 600 client area, centred; a square client
+# after resizes through the window manager and through the corner grip; two copies side by side; a close
+# request through the window manager ends the process with exit code 0.
+set -euo pipefail
+program=$1
+source "$(dirname "$0")/x_session.sh"
+
+start_display
+export WINEPREFIX="$e2e_work/prefix"
+mkdir -p "$WINEPREFIX"
+
+"$program" --ignored-argument -x > "$e2e_work/first.log" 2>&1 &
+first=$!; e2e_pids+=($first)
+window=$(window_of "$first")
+
+[ "$(xdotool getwindowname "$window")" = "vel_installer" ] || fail "title is '$(xdotool getwindowname "$window")'"
+[ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window"), not 600x600"
+
+read -r x y < <(client_position "$window")
+centre_x=$((x + 300)); centre_y=$((y + 300))
+[ $((centre_x - 640)) -le 20 ] && [ $((640 - centre_x)) -le 20 ] || fail "not centred across: client at $x"
+[ $((centre_y - 512)) -le 40 ] && [ $((512 - centre_y)) -le 40 ] || fail "not centred down: client at $y"
+
+screenshot "$window" "$e2e_work/start.png"
+[ "$(pixel_hex "$e2e_work/start.png" 300 300)" = "111111" ] || fail "background is not #111111"
+
+# A resize through the window manager keeps the client square.
+xdotool windowsize "$window" 750 700
+size=$(settled_size "$window")
+w=${size%x*}; h=${size#*x}
+[ "$w" = "$h" ] || fail "after a window-manager resize to 750x700 the client is $size"
+[ "$w" -ge 700 ] || fail "the window-manager resize was undone: $size"
+
+xdotool windowsize "$window" 520 640
+size=$(settled_size "$window")
+[ "${size%x*}" = "${size#*x}" ] || fail "after a window-manager resize to 520x640 the client is $size"
+
+# So does a drag of the corner grip of the window's frame, just below the client's bottom-right corner.
+before=$(settled_size "$window")
+read -r x y < <(client_position "$window")
+side=${before%x*}
+grip_x=$((x + side - 4)); grip_y=$((y + side + 3))
+xdotool mousemove "$grip_x" "$grip_y"; sleep 0.2
+xdotool mousedown 1; sleep 0.2
+for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((grip_x + step * 10)) $((grip_y + step * 3)); sleep 0.05
+done
+xdotool mouseup 1
+size=$(settled_size "$window")
+[ "${size%x*}" = "${size#*x}" ] || fail "after dragging the corner grip the client is $size"
+[ "$size" != "$before" ] || fail "the corner grip did not resize the window ($size)"
+
+# A second copy opens its own window; neither learns of the other.
+"$program" > "$e2e_work/second.log" 2>&1 &
+second=$!; e2e_pids+=($second)
+second_window=$(window_of "$second")
+[ "$second_window" != "$window" ] || fail "the second copy has no window of its own"
+[ "$(settled_size "$second_window")" = "600x600" ] || fail "second window is $(client_size "$second_window")"
+[ "$(xdotool search --onlyvisible --name '^vel_installer$' | wc -l)" -eq 2 ] || fail "two windows expected"
+
+close_window "$window"
+wait_for_exit "$first"
+[ "$exit_code" = "0" ] || fail "closing the first window ended it with exit code $exit_code"
+kill -0 "$second" 2> /dev/null || fail "closing the first copy ended the second"
+
+close_window "$second_window"
+wait_for_exit "$second"
+[ "$exit_code" = "0" ] || fail "closing the second window ended it with exit code $exit_code"
+
+echo "window behaviour as expected"
