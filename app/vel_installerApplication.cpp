@@ -38,10 +38,10 @@ void vel_installerApplication::systemRequestedQuit()
 }
 
 vel_installerApplication::MainWindow::MainWindow(String name)
-    : DocumentWindow(name,
-                     Desktop::getInstance().getDefaultLookAndFeel().findColour(
-                         ResizableWindow::backgroundColourId),
-                     DocumentWindow::allButtons)
+    : DocumentWindow(
+          name,
+          Desktop::getInstance().getDefaultLookAndFeel().findColour(ResizableWindow::backgroundColourId),
+          DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar(true);
     setContentOwned(new MainComponent(), true);

@@ -113,7 +113,8 @@ TEST(LookAndFeel, ComboBoxIsAPlainInkBodyWithFullyRoundedEnds)
     {
         const auto image = drawComboBoxImage(laf, 100, 24, pressed);
 
-        for (const auto point : {Point<int>(50, 12), Point<int>(12, 2), Point<int>(88, 21), Point<int>(3, 12)})
+        for (const auto point :
+             {Point<int>(50, 12), Point<int>(12, 2), Point<int>(88, 21), Point<int>(3, 12)})
             EXPECT_EQ(image.getPixelAt(point.x, point.y), Palette::ink) << point.toString();
 
         // Corner size is half the height: the corners stay empty, and so does the arrow's usual place.

@@ -12,8 +12,8 @@ TEST(Palette, ColoursAreTheOpaqueValuesOfTheirDigits)
         juce::uint32 argb;
     };
     const Case cases[] = {
-        {Palette::background, 0xFF111111}, {Palette::ink, 0xFF171717},    {Palette::heading, 0xFFF5F5F5},
-        {Palette::text, 0xFFAAA6A6},       {Palette::active, 0xFF86CF7A}, {Palette::accent, 0xFF0094D8},
+        {Palette::background, 0xFF111111}, {Palette::ink, 0xFF171717},      {Palette::heading, 0xFFF5F5F5},
+        {Palette::text, 0xFFAAA6A6},       {Palette::active, 0xFF86CF7A},   {Palette::accent, 0xFF0094D8},
         {Palette::selection, 0xFFD3C55F},  {Palette::outdated, 0xFFE08A2A},
     };
 
@@ -35,8 +35,8 @@ TEST(Palette, ShadesRoundExactHalvesToTheEvenByte)
         juce::uint8 alphaByte;
     };
     const Case cases[] = {
-        {0.1f, 0x1A}, {0.3f, 0x4C}, {0.35f, 0x59}, {0.5f, 0x80}, {0.7f, 0xB2},
-        {0.75f, 0xBF}, {0.9f, 0xE6}, {1.0f, 0xFF}, {0.0f, 0x00}, {1.5f, 0xFF},
+        {0.1f, 0x1A},  {0.3f, 0x4C}, {0.35f, 0x59}, {0.5f, 0x80}, {0.7f, 0xB2},
+        {0.75f, 0xBF}, {0.9f, 0xE6}, {1.0f, 0xFF},  {0.0f, 0x00}, {1.5f, 0xFF},
     };
 
     for (const auto& c : cases)

@@ -11,7 +11,7 @@ inline const juce::String alphaPrefix = "FF";
 
 inline juce::Colour fromDigits(const char* sixHexDigits)
 {
-    return juce::Colour((juce::uint32) (alphaPrefix + sixHexDigits).getHexValue32());
+    return juce::Colour((juce::uint32)(alphaPrefix + sixHexDigits).getHexValue32());
 }
 
 inline const juce::Colour background = fromDigits("111111");
