@@ -3,6 +3,7 @@
 #include "app/MainComponent.h"
 #include "app/NameTables.h"
 #include "tests/TempWinePrefix.h"
+#include "tests/PixelChecks.h"
 #include "theme/Palette.h"
 
 using namespace juce;
@@ -75,8 +76,8 @@ TEST(MainComponent, ButtonsAreInvisibleNamedChildrenListenedToByTheComponent)
     check(*main.installButton);
     check(*main.selectAllButton);
 
-    EXPECT_EQ(names, StringArray({"EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS", "CHANGES", "VST3", "CLAP",
-                                  "AAX", "INSTALL", "SELECT_ALL"}));
+    EXPECT_EQ(names, StringArray({"EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS", "CHANGES", "VST3",
+                                  "CLAP", "AAX", "INSTALL", "SELECT_ALL"}));
     EXPECT_EQ(main.statusLabel->getParentComponent(), &main);
 }
 
@@ -142,14 +143,6 @@ struct ColourCount
     int opaque = 0;
     int wrong = 0;
 };
-
-// Where anti-aliased edges overlap, blending can move an opaque pixel by a step or two.
-bool closeTo(Colour pixel, Colour expected)
-{
-    auto near = [](juce::uint8 a, juce::uint8 b) { return std::abs((int) a - (int) b) <= 2; };
-    return near(pixel.getRed(), expected.getRed()) && near(pixel.getGreen(), expected.getGreen())
-           && near(pixel.getBlue(), expected.getBlue());
-}
 
 ColourCount countOpaquePixels(const Drawable& drawable, Colour expected)
 {

@@ -3,6 +3,7 @@
 
 #include "BinaryData.h"
 #include "theme/Palette.h"
+#include "tests/PixelChecks.h"
 
 using namespace juce;
 
@@ -10,7 +11,7 @@ namespace
 {
 MemoryBlock bytesOf(const char* data, int size)
 {
-    return MemoryBlock(data, (size_t) size);
+    return MemoryBlock(data, (size_t)size);
 }
 
 MemoryBlock fileBytes(const File& file)
@@ -37,14 +38,6 @@ struct Icon
 
 const Colour mailInk(29, 29, 27);
 
-// Where anti-aliased edges overlap, blending can move an opaque pixel by a step or two.
-bool closeTo(Colour pixel, Colour expected)
-{
-    auto near = [](juce::uint8 a, juce::uint8 b) { return std::abs((int) a - (int) b) <= 2; };
-    return near(pixel.getRed(), expected.getRed()) && near(pixel.getGreen(), expected.getGreen())
-           && near(pixel.getBlue(), expected.getBlue());
-}
-
 const Icon icons[] = {
     {"icon_vst3_svg", BinaryData::icon_vst3_svg, BinaryData::icon_vst3_svgSize, "resources/icon_vst3.svg",
      "0 0 32 32", Colours::black},
@@ -67,8 +60,8 @@ Image render(const Drawable& drawable, int size)
 {
     Image image(Image::ARGB, size, size, true);
     Graphics g(image);
-    drawable.drawWithin(g, Rectangle<float>(0.0f, 0.0f, (float) size, (float) size), RectanglePlacement::centred,
-                        1.0f);
+    drawable.drawWithin(g, Rectangle<float>(0.0f, 0.0f, (float)size, (float)size),
+                        RectanglePlacement::centred, 1.0f);
     return image;
 }
 } // namespace
@@ -96,7 +89,7 @@ TEST(Resources, IconsAreOriginalArtworkInOneColourOnTransparent)
         if (icon.viewBox != nullptr)
             EXPECT_EQ(xml->getStringAttribute("viewBox"), icon.viewBox) << icon.name;
 
-        auto drawable = Drawable::createFromImageData(icon.data, (size_t) icon.size);
+        auto drawable = Drawable::createFromImageData(icon.data, (size_t)icon.size);
         ASSERT_NE(drawable, nullptr) << icon.name;
 
         const auto image = render(*drawable, 128);
@@ -161,7 +154,7 @@ TEST(Resources, ReleaseNotesHaveTheShapeTheChangelogExpects)
 TEST(Resources, TheTypefaceIsTheRegularWeightOfARoundedFace)
 {
     auto face = Typeface::createSystemTypefaceFor(BinaryData::Quicksand_Regular_ttf,
-                                                  (size_t) BinaryData::Quicksand_Regular_ttfSize);
+                                                  (size_t)BinaryData::Quicksand_Regular_ttfSize);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->getName(), "Quicksand");
     EXPECT_EQ(face->getStyle(), "Regular");
@@ -176,19 +169,21 @@ TEST(Resources, PayloadsAreZipArchivesOfTheBundles)
         StringArray entries;
     };
     const Case cases[] = {
-        {BinaryData::vst3_zip, BinaryData::vst3_zipSize,
+        {BinaryData::vst3_zip,
+         BinaryData::vst3_zipSize,
          {"Nimbral2.vst3\\Contents\\", "Nimbral2.vst3\\desktop.ini", "Nimbral2.vst3\\Plugin.ico",
           "Nimbral2.vst3\\Contents\\Resources\\moduleinfo.json",
           "Nimbral2.vst3\\Contents\\x86_64-win\\Nimbral2.vst3"}},
         {BinaryData::clap_zip, BinaryData::clap_zipSize, {"Nimbral2.clap"}},
-        {BinaryData::aax_zip, BinaryData::aax_zipSize,
-         {"Nimbral2.aaxplugin\\Contents\\", "Nimbral2.aaxplugin\\desktop.ini", "Nimbral2.aaxplugin\\Plugin.ico",
-          "Nimbral2.aaxplugin\\Contents\\x64\\Nimbral2.aaxplugin"}},
+        {BinaryData::aax_zip,
+         BinaryData::aax_zipSize,
+         {"Nimbral2.aaxplugin\\Contents\\", "Nimbral2.aaxplugin\\desktop.ini",
+          "Nimbral2.aaxplugin\\Plugin.ico", "Nimbral2.aaxplugin\\Contents\\x64\\Nimbral2.aaxplugin"}},
     };
 
     for (const auto& c : cases)
     {
-        ZipFile zip(new MemoryInputStream(c.data, (size_t) c.size, false), true);
+        ZipFile zip(new MemoryInputStream(c.data, (size_t)c.size, false), true);
         StringArray names;
         for (int i = 0; i < zip.getNumEntries(); ++i)
             names.add(zip.getEntry(i)->filename);

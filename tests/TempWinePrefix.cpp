@@ -4,13 +4,26 @@
 
 using namespace juce;
 
+namespace
+{
+// Tests run as parallel processes, so the folder is made and named in one step.
+File makeUniqueFolder()
+{
+    const auto pattern =
+        File::getSpecialLocation(File::tempDirectory).getChildFile("vel_tests_prefix.XXXXXX");
+    std::string path = pattern.getFullPathName().toStdString();
+    return mkdtemp(path.data()) != nullptr ? File(path) : File();
+}
+} // namespace
+
 TempWinePrefix::TempWinePrefix()
-    : prefix(File::getSpecialLocation(File::tempDirectory)
-                 .getNonexistentChildFile("vel_tests_prefix", "", false)),
-      previous(SystemStats::getEnvironmentVariable("WINEPREFIX", {})),
+    : prefix(makeUniqueFolder()), previous(SystemStats::getEnvironmentVariable("WINEPREFIX", {})),
       hadPrevious(std::getenv("WINEPREFIX") != nullptr)
 {
-    prefix.createDirectory();
+    // Without a prefix of its own a test would work on the real machine folders.
+    if (prefix == File())
+        std::abort();
+
     setenv("WINEPREFIX", prefix.getFullPathName().toRawUTF8(), 1);
 }
 
