@@ -1,6 +1,8 @@
 #include "app/MainComponent.h"
 
+#include "app/BundleInstaller.h"
 #include "app/NameTables.h"
+#include "app/SettingsFile.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
 #include "theme/Palette.h"
@@ -18,7 +20,7 @@ const String manualAddress = "https://velmora.example/manuals/Nimbral2-Manual.pd
 // Icons are drawn in black; all but the maker's logo are shown in ink.
 std::unique_ptr<Drawable> loadIcon(const char* data, int size, bool inInk)
 {
-    auto icon = Drawable::createFromImageData(data, (size_t) size);
+    auto icon = Drawable::createFromImageData(data, (size_t)size);
 
     if (icon != nullptr && inInk)
         icon->replaceColour(Colours::black, Palette::ink);
@@ -55,15 +57,16 @@ MainComponent::MainComponent()
     manualUrl = URL(manualAddress);
 
     makerFolder = MachineFolders::commonApplicationData().getChildFile("Velmora");
+    SettingsFile::loadOrCreate(SettingsFile::locate(makerFolder), installFolders);
 
     for (size_t i = 0; i < sideButtons.size(); ++i)
-        createInvisibleButton(sideButtons[i], sideButtonNames[(int) i]);
+        createInvisibleButton(sideButtons[i], sideButtonNames[(int)i]);
 
     for (size_t i = 0; i < formatButtons.size(); ++i)
     {
-        const auto bundle = installFolders[i].getChildFile(productName + formatExtensions[(int) i]);
+        const auto bundle = installFolders[i].getChildFile(productName + formatExtensions[(int)i]);
         selected[i] = bundle.exists();
-        createInvisibleButton(formatButtons[i], formatNames[(int) i]);
+        createInvisibleButton(formatButtons[i], formatNames[(int)i]);
     }
 
     createInvisibleButton(installButton, "INSTALL");
@@ -103,12 +106,12 @@ Rectangle<int> MainComponent::unitBounds(float x, float y, float width, float he
 
 void MainComponent::resized()
 {
-    u = (float) getWidth() * 0.01f;
+    u = (float)getWidth() * 0.01f;
 
     for (size_t i = 0; i < sideButtons.size(); ++i)
     {
-        const auto column = (float) (i / 2);
-        const auto row = (float) (i % 2);
+        const auto column = (float)(i / 2);
+        const auto row = (float)(i % 2);
         sideButtons[i]->setBounds(
             unitBounds(4.0f * u + column * (17.0f * u), 74.0f * u + row * (5.0f * u), 16.0f * u, 4.0f * u));
     }
@@ -124,7 +127,93 @@ void MainComponent::resized()
     statusLabel->setBounds(unitBounds(4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u));
 }
 
-void MainComponent::buttonClicked(Button*)
+void MainComponent::modifierKeysChanged(const ModifierKeys& modifiers)
 {
-    // The buttons' actions arrive with the install and panel features.
+    const int keys = modifiers.getRawFlags() & 0xF;
+    const int changed = keys ^ lastModifiers;
+
+    if ((changed & ModifierKeys::shiftModifier) != 0)
+    {
+        uninstallMode = (keys & ModifierKeys::shiftModifier) != 0;
+        repaint();
+    }
+
+    // Ctrl, Alt and the fourth key change nothing but are a cue to look at the disk again.
+    for (const int key : {2, 4, 8})
+        if ((changed & key) != 0)
+            repaint();
+
+    lastModifiers = keys;
+}
+
+void MainComponent::buttonClicked(Button* button)
+{
+    const auto name = button->getName();
+
+    for (int i = 0; i < PluginFormat::count; ++i)
+        if (name == formatNames[i])
+            return toggleFormat(i);
+
+    if (name == "INSTALL")
+        installSelectedFormats();
+    else if (name == "SELECT_ALL")
+        selectAllFormats();
+}
+
+void MainComponent::toggleFormat(int index)
+{
+    selected[(size_t)index] = !selected[(size_t)index];
+    repaint();
+}
+
+void MainComponent::selectAllFormats()
+{
+    selected.fill(true);
+    repaint();
+}
+
+void MainComponent::installSelectedFormats()
+{
+    outcomes.fill(Outcome::notHandled);
+
+    for (int i = 0; i < PluginFormat::count; ++i)
+    {
+        if (!selected[(size_t)i])
+            continue;
+
+        outcomes[(size_t)i] = handleFormat(i);
+        selected[(size_t)i] = false;
+    }
+
+    installDone = true;
+
+    for (auto& formatButton : formatButtons)
+        formatButton->setVisible(false);
+
+    selectAllButton->setVisible(false);
+    installButton->setVisible(false);
+    repaint();
+}
+
+MainComponent::Outcome MainComponent::handleFormat(int index)
+{
+    const auto& format = PluginFormat::all()[(size_t)index];
+    const auto& folder = installFolders[(size_t)index];
+    const auto bundleName = productName + format.extension;
+
+    const bool done = uninstallMode ? BundleInstaller::uninstall(folder.getChildFile(bundleName))
+                                    : BundleInstaller::install(folder, bundleName, format.payload,
+                                                               (size_t)format.payloadSize);
+    return done ? Outcome::succeeded : Outcome::failed;
+}
+
+StringArray MainComponent::failedFormats() const
+{
+    StringArray names;
+
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i] == Outcome::failed)
+            names.add(PluginFormat::all()[i].name);
+
+    return names;
 }

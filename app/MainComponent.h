@@ -16,9 +16,21 @@ public:
     ~MainComponent() override;
 
     void paint(juce::Graphics& g) override;
+    void modifierKeysChanged(const juce::ModifierKeys& modifiers) override;
     void resized() override;
 
     void buttonClicked(juce::Button* button) override;
+
+    // What the last INSTALL click did with each format.
+    enum class Outcome
+    {
+        notHandled,
+        succeeded,
+        failed
+    };
+
+    // The names of the formats that the last INSTALL click could not fully install or remove.
+    juce::StringArray failedFormats() const;
 
     int lastModifiers = 0;
     CustomLookAndFeel lookAndFeel; // declared before every child so that it outlives them
@@ -47,8 +59,14 @@ public:
     bool installDone = false;
     std::array<bool, PluginFormat::count> selected{};
     std::array<juce::File, PluginFormat::count> installFolders;
+    std::array<Outcome, PluginFormat::count> outcomes{};
 
 private:
+    void toggleFormat(int index);
+    void selectAllFormats();
+    void installSelectedFormats();
+    Outcome handleFormat(int index);
+
     void createInvisibleButton(std::unique_ptr<juce::TextButton>& slot, const juce::String& name);
     juce::Rectangle<int> unitBounds(float x, float y, float width, float height) const;
 

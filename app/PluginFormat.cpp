@@ -2,13 +2,9 @@
 
 #include "BinaryData.h"
 
-namespace
-{
-const juce::String commonFiles = "C:/Program Files/Common Files/";
-}
-
 const std::array<PluginFormat, PluginFormat::count>& PluginFormat::all()
 {
+    const juce::String commonFiles = "C:/Program Files/Common Files/";
     static const std::array<PluginFormat, count> formats{{
         {"VST3", ".vst3", "VST3_Path", commonFiles + "VST3", BinaryData::vst3_zip, BinaryData::vst3_zipSize,
          BinaryData::icon_vst3_svg, BinaryData::icon_vst3_svgSize, "Contents/x86_64-win/Nimbral2.vst3"},

@@ -6,8 +6,12 @@ add_library(vel_core STATIC
     platform/MachineFolders.cpp
     platform/WindowsPath.cpp
     platform/SquareWindow.cpp
+    platform/PeFileVersion.cpp
     app/NameTables.cpp
     app/PluginFormat.cpp
+    app/SettingsFile.cpp
+    app/FormatStatus.cpp
+    app/BundleInstaller.cpp
     app/MainComponent.cpp
     app/vel_installerApplication.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")

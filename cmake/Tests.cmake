@@ -9,9 +9,14 @@ add_executable(vel_tests
     tests/PaletteTest.cpp
     tests/LookAndFeelTest.cpp
     tests/WindowsPathTest.cpp
+    tests/PeFileVersionTest.cpp
+    tests/SettingsFileTest.cpp
     tests/ResourcesTest.cpp
     tests/MainComponentTest.cpp
-    tests/LayoutTest.cpp)
+    tests/LayoutTest.cpp
+    tests/FolderSnapshot.cpp
+    tests/InstallTest.cpp
+    tests/FormatStatusTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
@@ -33,3 +38,33 @@ target_compile_definitions(vel_tests PRIVATE
     VEL_VST3_ZIP="${vst3_zip}"
     VEL_CLAP_ZIP="${clap_zip}"
     VEL_AAX_ZIP="${aax_zip}")
+
+# The real program installs and removes bundles when its boxes and INSTALL are clicked.
+add_test(NAME e2e_install
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/install_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_install PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
+# The PE version reader: fixture DLLs linked into the build tree, its answers cross-checked against
+# pefile through a small command-line tool, and its core fuzzed (clang and libFuzzer, built by the script).
+set(VEL_PE_FIXTURE_DIR "${CMAKE_BINARY_DIR}/pe_fixtures")
+add_custom_command(
+    OUTPUT "${VEL_PE_FIXTURE_DIR}/fixtures.stamp"
+    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" --out "${VEL_PE_FIXTURE_DIR}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" "${CMAKE_SOURCE_DIR}/tools/make_payloads.py"
+    COMMENT "Linking the PE version reader's fixture DLLs"
+    VERBATIM)
+add_custom_target(vel_pe_fixtures ALL DEPENDS "${VEL_PE_FIXTURE_DIR}/fixtures.stamp")
+add_dependencies(vel_tests vel_pe_fixtures)
+target_compile_definitions(vel_tests PRIVATE VEL_PE_FIXTURE_DIR="${VEL_PE_FIXTURE_DIR}")
+
+add_executable(pe_file_version tools/pe_file_version.cpp)
+target_link_libraries(pe_file_version PRIVATE vel_core)
+
+add_test(NAME pe_versions_match_pefile
+    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/check_pe_versions.py"
+            "$<TARGET_FILE:pe_file_version>" "${VEL_PE_FIXTURE_DIR}")
+
+add_test(NAME fuzz_pe_file_version
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.sh" "${CMAKE_SOURCE_DIR}" "${VEL_PE_FIXTURE_DIR}"
+            "${CMAKE_BINARY_DIR}/fuzz/pe_file_version" 30)
+set_tests_properties(fuzz_pe_file_version PROPERTIES TIMEOUT 240)

@@ -14,6 +14,7 @@ VEL_DISPLAY_PACKAGES=(
 VEL_TEST_PACKAGES=(
     googletest libgtest-dev                   # unit tests
     python3-pefile                            # cross-checks of the plug-in files
+    clang libclang-rt-14-dev                  # fuzzing the PE version reader
 )
 
 ensure_packages() {

@@ -43,7 +43,8 @@ TEST(WindowsPath, RoundTripsThroughTheWinePrefix)
         const auto windows = String::fromUTF8(c.windows);
         const auto native = WindowsPath::toNative(windows);
         const auto expected = String::fromUTF8(c.native);
-        EXPECT_EQ(native, expected.startsWithChar('/') ? File(expected) : prefix.folder().getChildFile(expected))
+        EXPECT_EQ(native,
+                  expected.startsWithChar('/') ? File(expected) : prefix.folder().getChildFile(expected))
             << c.windows;
         EXPECT_EQ(WindowsPath::fromNative(native), String::fromUTF8(c.backToWindows)) << c.windows;
     }
@@ -63,7 +64,8 @@ TEST(WindowsPath, PathsThatAreNotAbsoluteWindowsPathsGiveTheEmptyFile)
 {
     TempWinePrefix prefix;
 
-    for (const auto* path : {"", "relative\\folder", "VST3", "\\\\server\\share\\VST3", "//server/share", "1:\\x"})
+    for (const auto* path :
+         {"", "relative\\folder", "VST3", "\\\\server\\share\\VST3", "//server/share", "1:\\x"})
         EXPECT_EQ(WindowsPath::toNative(path), File()) << path;
 }
 

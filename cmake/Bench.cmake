@@ -1,0 +1,3 @@
+# Benchmarks print figures; they are run by scripts/bench.sh, never as timed tests.
+add_executable(vel_install_bench bench/install_bench.cpp)
+target_link_libraries(vel_install_bench PRIVATE vel_core)

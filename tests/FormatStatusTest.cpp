@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "app/BundleInstaller.h"
+#include "app/FormatStatus.h"
+#include "tests/TempWinePrefix.h"
+
+using namespace juce;
+
+namespace
+{
+const auto& formats = PluginFormat::all();
+const String productName = "Nimbral2";
+const String productVersion = "2.3.0";
+
+FormatStatus statusOf(const File& folder, size_t format)
+{
+    return FormatStatus::detect(folder, formats[format], productName, productVersion);
+}
+
+// Rewrites the file version in a plug-in file's fixed version block, leaving the product version.
+bool setFileVersion(const File& plugin, uint16 a, uint16 b, uint16 c, uint16 d)
+{
+    MemoryBlock bytes;
+    if (!plugin.loadFileAsData(bytes))
+        return false;
+
+    const uint8 signature[] = {0xBD, 0x04, 0xEF, 0xFE};
+    auto* data = static_cast<uint8*>(bytes.getData());
+
+    for (size_t i = 0; i + 16 <= bytes.getSize(); ++i)
+        if (std::memcmp(data + i, signature, 4) == 0)
+        {
+            const uint32 ms = ((uint32)a << 16) | b, ls = ((uint32)c << 16) | d;
+            for (int k = 0; k < 4; ++k)
+            {
+                data[i + 8 + (size_t)k] = (uint8)(ms >> (8 * k));
+                data[i + 12 + (size_t)k] = (uint8)(ls >> (8 * k));
+            }
+            return plugin.replaceWithData(bytes.getData(), bytes.getSize());
+        }
+
+    return false;
+}
+} // namespace
+
+TEST(FormatStatus, VersionsSortInNaturalOrderAgainstTheCarriedOne)
+{
+    const struct
+    {
+        const char* installed;
+        int sign;
+    } cases[] = {
+        {"2.3.0.0", 1},  {"2.3.0.7", 1},   {"2.3.1.0", 1},  {"2.10.0.0", 1}, {"3.0.0.0", 1},
+        {"2.2.9.0", -1}, {"1.12.0.0", -1}, {"0.0.0.0", -1}, {"2.3.0", 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        const int result = FormatStatus::compareVersions(c.installed, productVersion);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.installed;
+    }
+}
+
+TEST(FormatStatus, TextNamesTheStateAndTheInstalledVersion)
+{
+    const struct
+    {
+        FormatStatus status;
+        const char* text;
+    } cases[] = {
+        {{false, "", false}, "NOT INSTALLED"},
+        {{true, "", false}, "INSTALLED"},
+        {{true, "2.3.0.0", false}, "v2.3.0.0 INSTALLED"},
+        {{true, "2.2.0.0", true}, "v2.2.0.0 NEEDS UPDATE"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(c.status.text(), c.text);
+}
+
+TEST(FormatStatus, AnyItemOfTheBundlesNameCountsAsInstalledWithoutAVersion)
+{
+    TempWinePrefix prefix;
+    const auto folder = prefix.commonFiles();
+
+    ASSERT_TRUE(folder.getChildFile("VST3/Nimbral2.vst3").createDirectory().wasOk());
+    ASSERT_TRUE(folder.getChildFile("CLAP/Nimbral2.clap").createDirectory().wasOk());
+    ASSERT_TRUE(folder.getChildFile("AAX/Nimbral2.aaxplugin").create().wasOk());
+
+    for (const auto& [subfolder, format] : {std::pair{"VST3", 0}, {"CLAP", 1}, {"AAX", 2}})
+    {
+        const auto status = statusOf(folder.getChildFile(subfolder), (size_t)format);
+        EXPECT_TRUE(status.installed) << subfolder;
+        EXPECT_EQ(status.text(), "INSTALLED") << subfolder;
+        EXPECT_FALSE(status.needsUpdate) << subfolder;
+    }
+
+    EXPECT_EQ(statusOf(folder.getChildFile("Empty"), 0).text(), "NOT INSTALLED");
+    EXPECT_EQ(statusOf(File(), 1).text(), "NOT INSTALLED");
+}
+
+TEST(FormatStatus, OnlyTheFileVersionOfThePluginFileDecides)
+{
+    TempWinePrefix prefix;
+    const struct
+    {
+        size_t format;
+        uint16 version[4];
+        const char* text;
+        bool needsUpdate;
+    } cases[] = {
+        {1, {2, 3, 0, 0}, "v2.3.0.0 INSTALLED", false},   {2, {2, 2, 0, 0}, "v2.2.0.0 NEEDS UPDATE", true},
+        {0, {2, 10, 0, 0}, "v2.10.0.0 INSTALLED", false}, {1, {0, 0, 0, 0}, "v0.0.0.0 NEEDS UPDATE", true},
+        {0, {3, 0, 0, 0}, "v3.0.0.0 INSTALLED", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto& format = formats[c.format];
+        const auto folder = prefix.commonFiles().getChildFile(format.name);
+        const auto bundle = folder.getChildFile(productName + format.extension);
+        ASSERT_TRUE(BundleInstaller::install(folder, bundle.getFileName(), format.payload,
+                                             (size_t)format.payloadSize));
+
+        const auto plugin = format.binaryPath.isEmpty() ? bundle : bundle.getChildFile(format.binaryPath);
+        ASSERT_TRUE(setFileVersion(plugin, c.version[0], c.version[1], c.version[2], c.version[3]));
+
+        const auto status = statusOf(folder, c.format);
+        EXPECT_EQ(status.text(), c.text) << format.name;
+        EXPECT_EQ(status.needsUpdate, c.needsUpdate) << format.name;
+    }
+}

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include "app/BundleInstaller.h"
+#include "app/FormatStatus.h"
+#include "app/MainComponent.h"
+#include "tests/FolderSnapshot.h"
+#include "tests/TempWinePrefix.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace juce;
+
+namespace
+{
+const auto& formats = PluginFormat::all();
+
+File bundleOf(const MainComponent& main, size_t format)
+{
+    return main.installFolders[format].getChildFile(main.productName + formats[format].extension);
+}
+
+void clickButton(MainComponent& main, const String& name)
+{
+    for (auto* child : main.getChildren())
+        if (auto* button = dynamic_cast<Button*>(child); button != nullptr && button->getName() == name)
+            return main.buttonClicked(button);
+
+    FAIL() << "no button " << name;
+}
+
+void select(MainComponent& main, std::array<bool, 3> formatsToSelect)
+{
+    main.selected = formatsToSelect;
+}
+
+void holdShift(MainComponent& main, bool held)
+{
+    main.modifierKeysChanged(ModifierKeys(held ? ModifierKeys::shiftModifier : 0));
+}
+
+// Installs all three formats through a first run of the installer.
+void installEverything()
+{
+    MainComponent main;
+    select(main, {true, true, true});
+    clickButton(main, "INSTALL");
+    ASSERT_TRUE(main.failedFormats().isEmpty());
+}
+
+FolderSnapshot installed(const File& folder, const String& bundleName)
+{
+    FolderSnapshot snapshot;
+    for (const auto& [path, content] : snapshotOf(folder))
+        if (path == bundleName || path.startsWith(bundleName + "/"))
+            snapshot[path] = content;
+    return snapshot;
+}
+} // namespace
+
+TEST(Install, PutsExactlyTheArchivesEntriesInPlaceAndLeavesNothingElse)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+    select(main, {true, true, true});
+    clickButton(main, "INSTALL");
+
+    EXPECT_TRUE(main.failedFormats().isEmpty());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(formats[i].name.toStdString());
+        EXPECT_EQ(main.outcomes[i], MainComponent::Outcome::succeeded);
+        EXPECT_EQ(snapshotOf(main.installFolders[i]),
+                  snapshotOfArchive(formats[i].payload, (size_t)formats[i].payloadSize))
+            << "the install folder holds the bundle and nothing else";
+
+        const auto status =
+            FormatStatus::detect(main.installFolders[i], formats[i], main.productName, main.productVersion);
+        EXPECT_TRUE(status.installed);
+        EXPECT_EQ(status.installedVersion, "2.3.0.0");
+        EXPECT_FALSE(status.needsUpdate);
+    }
+}
+
+TEST(Install, ReplacesTheWholeBundleAndCreatesMissingFolders)
+{
+    TempWinePrefix prefix;
+    installEverything();
+
+    MainComponent main;
+    const auto stray = bundleOf(main, 0).getChildFile("Contents/added by the user.txt");
+    ASSERT_TRUE(stray.replaceWithText("mine"));
+    main.installFolders[1] = prefix.driveC().getChildFile("Audio/Plug-Ins/CLAP");
+    ASSERT_FALSE(main.installFolders[1].exists());
+
+    select(main, {true, true, false});
+    clickButton(main, "INSTALL");
+
+    EXPECT_TRUE(main.failedFormats().isEmpty());
+    EXPECT_FALSE(stray.exists());
+    EXPECT_EQ(snapshotOf(main.installFolders[0]),
+              snapshotOfArchive(formats[0].payload, (size_t)formats[0].payloadSize));
+    EXPECT_EQ(snapshotOf(main.installFolders[1]),
+              snapshotOfArchive(formats[1].payload, (size_t)formats[1].payloadSize));
+}
+
+TEST(Install, ShiftTurnsInstallIntoRemovingOnlyTheSelectedBundles)
+{
+    TempWinePrefix prefix;
+    installEverything();
+
+    MainComponent main;
+    const auto clapBefore = snapshotOf(main.installFolders[1]);
+    select(main, {true, false, true});
+    holdShift(main, true);
+    EXPECT_TRUE(main.uninstallMode);
+    clickButton(main, "INSTALL");
+
+    EXPECT_TRUE(main.failedFormats().isEmpty());
+    EXPECT_FALSE(bundleOf(main, 0).exists());
+    EXPECT_FALSE(bundleOf(main, 2).exists());
+    EXPECT_TRUE(main.installFolders[0].isDirectory()) << "only the bundle goes, not its folder";
+    EXPECT_EQ(snapshotOf(main.installFolders[1]), clapBefore);
+    EXPECT_EQ(main.outcomes[1], MainComponent::Outcome::notHandled);
+}
+
+TEST(Install, NothingSelectedTouchesNoFileButEndsTheRunAllTheSame)
+{
+    TempWinePrefix prefix;
+    installEverything();
+
+    MainComponent main;
+    const auto before = snapshotOf(prefix.folder());
+    select(main, {false, false, false});
+    clickButton(main, "INSTALL");
+
+    EXPECT_EQ(snapshotOf(prefix.folder()), before);
+    EXPECT_TRUE(main.installDone);
+    EXPECT_TRUE(main.failedFormats().isEmpty());
+    for (auto* button : {main.formatButtons[0].get(), main.formatButtons[1].get(),
+                         main.formatButtons[2].get(), main.selectAllButton.get(), main.installButton.get()})
+        EXPECT_FALSE(button->isVisible()) << button->getName();
+    for (auto& button : main.sideButtons)
+        EXPECT_TRUE(button->isVisible());
+}
+
+TEST(Selection, BoxesToggleSelectAllSelectsAndInstallDeselectsWhatItHandled)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+    ASSERT_EQ(main.selected, (std::array<bool, 3>{false, false, false}));
+
+    clickButton(main, "CLAP");
+    EXPECT_EQ(main.selected, (std::array<bool, 3>{false, true, false}));
+    clickButton(main, "CLAP");
+    EXPECT_EQ(main.selected, (std::array<bool, 3>{false, false, false}));
+    clickButton(main, "AAX");
+    clickButton(main, "SELECT_ALL");
+    EXPECT_EQ(main.selected, (std::array<bool, 3>{true, true, true}));
+    clickButton(main, "SELECT_ALL");
+    EXPECT_EQ(main.selected, (std::array<bool, 3>{true, true, true})) << "SELECT ALL is no toggle";
+
+    clickButton(main, "INSTALL");
+    EXPECT_EQ(main.selected, (std::array<bool, 3>{false, false, false}));
+}
+
+TEST(Selection, OnlyShiftSwitchesTheModeAndTheLatestNotificationCounts)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+
+    const struct
+    {
+        int keys;
+        bool uninstall;
+    } steps[] = {
+        {ModifierKeys::shiftModifier, true},
+        {ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier, true},
+        {ModifierKeys::ctrlModifier, false},
+        {ModifierKeys::altModifier | ModifierKeys::ctrlModifier, false},
+        {ModifierKeys::shiftModifier | ModifierKeys::leftButtonModifier, true},
+        {ModifierKeys::leftButtonModifier, false},
+        {0, false},
+    };
+
+    for (const auto& step : steps)
+    {
+        main.modifierKeysChanged(ModifierKeys(step.keys));
+        EXPECT_EQ(main.uninstallMode, step.uninstall) << "keys " << step.keys;
+        EXPECT_EQ(main.lastModifiers, step.keys & 0xF);
+    }
+}
+
+namespace
+{
+// Sets or clears the immutable flag, which stops even root from changing or removing a file.
+bool setImmutable(const File& file, bool immutable)
+{
+    const int fd = open(file.getFullPathName().toRawUTF8(), O_RDONLY);
+    if (fd < 0)
+        return false;
+
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok)
+    {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+}
+
+struct ImmutableFile
+{
+    File file;
+    ~ImmutableFile() { setImmutable(file, false); }
+};
+
+// A small file system of its own at `folder`, seen only by this process.
+bool mountSmallDisk(const File& folder, const char* size)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+
+    const auto options = String("size=") + size;
+    return folder.createDirectory().wasOk() &&
+           mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
+}
+
+struct SmallDisk
+{
+    File folder;
+    ~SmallDisk() { umount2(folder.getFullPathName().toRawUTF8(), MNT_DETACH); }
+};
+} // namespace
+
+TEST(InstallFaults, AnImmutableFileInTheOldBundleLeavesItByteIdenticalAndFailsTheFormat)
+{
+    TempWinePrefix prefix;
+    installEverything();
+
+    MainComponent main;
+    ImmutableFile locked{bundleOf(main, 0).getChildFile("Contents/x86_64-win/Nimbral2.vst3")};
+    if (!setImmutable(locked.file, true))
+        GTEST_SKIP() << "this file system or user cannot set the immutable flag";
+
+    const auto before = snapshotOf(main.installFolders[0]);
+
+    for (const bool uninstall : {false, true})
+    {
+        SCOPED_TRACE(uninstall ? "uninstall" : "install");
+        MainComponent run;
+        select(run, {true, true, false});
+        holdShift(run, uninstall);
+        clickButton(run, "INSTALL");
+
+        EXPECT_EQ(run.failedFormats(), StringArray({"VST3"}));
+        EXPECT_EQ(run.outcomes[1], MainComponent::Outcome::succeeded) << "the other formats go on";
+        EXPECT_EQ(snapshotOf(run.installFolders[0]), before);
+    }
+}
+
+TEST(InstallFaults, AFullDiskLeavesTheOldBundleByteIdenticalAndFailsTheFormat)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+    SmallDisk disk{main.installFolders[0]};
+
+    if (getuid() != 0 || !mountSmallDisk(disk.folder, "96k"))
+        GTEST_SKIP() << "needs root to mount a small file system in a private namespace";
+
+    // The old bundle fits, a second copy beside it does not.
+    select(main, {true, false, false});
+    clickButton(main, "INSTALL");
+    ASSERT_TRUE(main.failedFormats().isEmpty()) << "the first copy should fit on the small disk";
+    ASSERT_TRUE(
+        bundleOf(main, 0).getChildFile("kept only if the bundle is left alone.txt").replaceWithText("old"));
+    const auto before = snapshotOf(disk.folder);
+
+    MainComponent run;
+    select(run, {true, true, false});
+    clickButton(run, "INSTALL");
+
+    EXPECT_EQ(run.failedFormats(), StringArray({"VST3"}));
+    EXPECT_EQ(run.outcomes[1], MainComponent::Outcome::succeeded);
+    EXPECT_EQ(snapshotOf(disk.folder), before) << "no staging leftovers, the old bundle as it was";
+}
+
+TEST(InstallFaults, AnInstallFolderThatIsAPlainFileFailsThatFormatOnly)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+    ASSERT_TRUE(main.installFolders[2].getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(main.installFolders[2].replaceWithText("not a folder"));
+
+    select(main, {true, false, true});
+    clickButton(main, "INSTALL");
+
+    EXPECT_EQ(main.failedFormats(), StringArray({"AAX"}));
+    EXPECT_EQ(main.outcomes[0], MainComponent::Outcome::succeeded);
+    EXPECT_EQ(main.installFolders[2].loadFileAsString(), "not a folder");
+    EXPECT_TRUE(main.installDone);
+}
+
+TEST(InstallFaults, ADamagedArchiveChangesNothing)
+{
+    TempWinePrefix prefix;
+    installEverything();
+
+    MainComponent main;
+    const auto folder = main.installFolders[1];
+    const auto before = snapshotOf(folder);
+
+    MemoryBlock damaged(formats[1].payload, (size_t)formats[1].payloadSize);
+    for (size_t i = 100; i < damaged.getSize() - 200; i += 7)
+        damaged[i] = (char)(damaged[i] ^ 0x5A);
+
+    const char garbage[] = "this is no zip archive";
+    EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.clap", damaged.getData(), damaged.getSize()));
+    EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.clap", garbage, sizeof(garbage)));
+    EXPECT_EQ(snapshotOf(folder), before);
+}
+
+TEST(InstallFaults, APayloadThatCannotBeCopiedIntoMemoryChangesNothing)
+{
+    TempWinePrefix prefix;
+    installEverything();
+
+    MainComponent main;
+    const auto folder = main.installFolders[1];
+    const auto before = snapshotOf(folder);
+
+    // No allocator can hold this copy; the out-of-memory error must end as a failed format.
+    const auto impossibleSize = std::numeric_limits<size_t>::max() / 2;
+    EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.clap", formats[1].payload, impossibleSize));
+    EXPECT_EQ(snapshotOf(folder), before);
+}

@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+
+#include "app/PluginFormat.h"
+#include "app/SettingsFile.h"
+#include "platform/MachineFolders.h"
+#include "platform/WindowsPath.h"
+#include "tests/TempWinePrefix.h"
+
+#include <csignal>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+
+using namespace juce;
+
+namespace
+{
+using Folders = std::array<File, PluginFormat::count>;
+
+// The shared layout, spelled out byte by byte: the writer must reproduce it exactly.
+const std::string crlf = "\r\n";
+const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+const std::string wrap = crlf + std::string(25, ' ');
+const std::string noteLine =
+    "<Plugin_Manager_Settings Important_Note:=\"These are the paths that all Velmora installers will use for "
+    "their respective formats. Edit them to personal taste, but keep in mind that some formats have specific "
+    "homes. Use this feature at your own risk; follow the naming and separator conventions exactly as you "
+    "see them, or you could end up with unintended consequences. If you delete this file, the next time you "
+    "run the Plugin Manager for any VEL product, a new one with the default locations will be written.\"";
+const std::string defaultClap = "CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\"";
+const std::string defaultVst3 = "VST3_Path=\"C:\\Program Files\\Common Files\\VST3\"";
+const std::string defaultAax = "AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"";
+const std::string defaultFile =
+    header + noteLine + wrap + defaultClap + " " + defaultVst3 + wrap + defaultAax + "/>" + crlf;
+
+File makerFolder()
+{
+    return MachineFolders::commonApplicationData().getChildFile("Velmora");
+}
+
+File settingsFile()
+{
+    return SettingsFile::locate(makerFolder());
+}
+
+Folders defaultFolders()
+{
+    Folders folders;
+
+    for (size_t i = 0; i < folders.size(); ++i)
+        folders[i] = WindowsPath::toNative(PluginFormat::all()[i].defaultFolder);
+
+    return folders;
+}
+
+std::string bytesOf(const File& file)
+{
+    MemoryBlock data;
+    file.loadFileAsData(data);
+    return {static_cast<const char*>(data.getData()), data.getSize()};
+}
+
+// Unlike File::replaceWithData, which deletes the file when given no bytes, this leaves an empty file.
+void writeBytes(const File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    ASSERT_TRUE(out.write(bytes.data(), bytes.size()));
+}
+
+// Every file and folder below `root`, hidden ones included, as paths relative to it.
+std::set<String> treeBelow(const File& root)
+{
+    std::set<String> tree;
+
+    for (const auto& entry : RangedDirectoryIterator(root, true, "*", File::findFilesAndDirectories))
+        tree.insert(entry.getFile().getRelativePathFrom(root));
+
+    return tree;
+}
+
+// A relative path and each of its parents: what creating it with missing parents adds to a tree.
+std::set<String> withParents(const String& relativePath)
+{
+    std::set<String> paths;
+    String path;
+
+    for (const auto& element : StringArray::fromTokens(relativePath, "/", {}))
+    {
+        path = path.isEmpty() ? element : path + "/" + element;
+        paths.insert(path);
+    }
+
+    return paths;
+}
+
+// A folder below the prefix, or the empty file for "".
+File belowPrefix(const TempWinePrefix& prefix, const char* relativePath)
+{
+    const auto path = String::fromUTF8(relativePath);
+    return path.isEmpty() ? File() : prefix.folder().getChildFile(path);
+}
+} // namespace
+
+TEST(SettingsFileStartUp, FreshStartWritesTheDefaultsInTheSharedLayoutAndKeepsThem)
+{
+    TempWinePrefix prefix;
+    ASSERT_FALSE(makerFolder().exists());
+    auto folders = defaultFolders();
+
+    SettingsFile::loadOrCreate(settingsFile(), folders);
+
+    EXPECT_EQ(settingsFile(), prefix.driveC().getChildFile("ProgramData/Velmora/PluginManagerSettings.txt"));
+    EXPECT_EQ(bytesOf(settingsFile()), defaultFile);
+    EXPECT_EQ(folders, defaultFolders());
+    EXPECT_EQ(treeBelow(makerFolder()), std::set<String>{"PluginManagerSettings.txt"});
+    EXPECT_FALSE(prefix.commonFiles().exists()) << "nothing is read back at a fresh start";
+
+    Folders readBack;
+    EXPECT_TRUE(SettingsFile::read(settingsFile(), readBack));
+    EXPECT_EQ(readBack, defaultFolders());
+}
+
+TEST(SettingsFileStartUp, ReadsEachFormatsFolderByItsKeyAndCreatesOnlyTheMissingOnes)
+{
+    struct Case
+    {
+        const char* what;
+        const char* content;
+        std::array<const char*, PluginFormat::count> expected; // VST3, CLAP, AAX below the prefix; "" = empty
+    };
+    const Case cases[] = {
+        {"the shared layout",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+         "<Plugin_Manager_Settings Important_Note:=\"x\"\r\n"
+         "    CLAP_Path=\"C:\\Audio\\CLAP\" VST3_Path=\"C:\\Audio\\VST3\"\r\n"
+         "    AAX_Path=\"C:\\Audio\\AAX\"/>\r\n",
+         {"drive_c/Audio/VST3", "drive_c/Audio/CLAP", "drive_c/Audio/AAX"}},
+        {"another root name, any order, extra attributes and children",
+         "<Other AAX_Path=\"C:\\A\" Extra=\"1\" VST3_Path=\"C:\\V\" CLAP_Path=\"C:\\C\">"
+         "<Child VST3_Path=\"C:\\X\"/></Other>",
+         {"drive_c/V", "drive_c/C", "drive_c/A"}},
+        {"no AAX_Path",
+         "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\"/>",
+         {"drive_c/V", "drive_c/C", ""}},
+        {"names match case-sensitively",
+         "<Plugin_Manager_Settings vst3_path=\"C:\\V\" CLAP_PATH=\"C:\\C\" AAX_Path=\"C:\\A\"/>",
+         {"", "", "drive_c/A"}},
+        {"a missing folder on another drive is created with its parents",
+         "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\" CLAP_Path=\"C:\\C\" AAX_Path=\"C:\\A\"/>",
+         {"dosdevices/d:/Plugins/VST3", "drive_c/C", "drive_c/A"}},
+        // What counts as unparsable is the framework parser's call, and it takes a root cut short after a
+        // complete attribute, as a truncated file could be.
+        {"a root cut short",
+         "<Plugin_Manager_Settings VST3_Path=\"C:\\V\" CLAP_Path=\"C:\\C\"",
+         {"drive_c/V", "drive_c/C", ""}},
+        {"paths that are not absolute Windows paths",
+         "<Plugin_Manager_Settings VST3_Path=\"VST3\" CLAP_Path=\"\" AAX_Path=\"\\\\server\\share\"/>",
+         {"", "", ""}},
+        {"escaped characters, forward slashes and a trailing separator",
+         "<Plugin_Manager_Settings VST3_Path=\"C:\\M&#252;ller &amp; Co\" CLAP_Path=\"c:/Audio/CLAP/\" "
+         "AAX_Path=\"C:\\A\"/>",
+         {"drive_c/M\xc3\xbcller & Co", "drive_c/Audio/CLAP", "drive_c/A"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        TempWinePrefix prefix;
+        writeBytes(settingsFile(), c.content);
+        auto expectedTree = treeBelow(prefix.folder());
+        auto folders = defaultFolders();
+
+        SettingsFile::loadOrCreate(settingsFile(), folders);
+
+        for (size_t i = 0; i < folders.size(); ++i)
+        {
+            EXPECT_EQ(folders[i], belowPrefix(prefix, c.expected[i])) << c.what << ", format " << i;
+
+            if (*c.expected[i] != 0)
+                expectedTree.merge(withParents(String::fromUTF8(c.expected[i])));
+        }
+
+        EXPECT_EQ(treeBelow(prefix.folder()), expectedTree) << c.what;
+        EXPECT_EQ(bytesOf(settingsFile()), c.content) << c.what;
+    }
+}
+
+TEST(SettingsFileStartUp, AFolderPathNamingAnExistingFileLeavesThatFileAlone)
+{
+    TempWinePrefix prefix;
+    const auto occupied = prefix.driveC().getChildFile("Audio/VST3");
+    writeBytes(occupied, "user data");
+    writeBytes(settingsFile(), "<Plugin_Manager_Settings VST3_Path=\"C:\\Audio\\VST3\"/>");
+    Folders folders;
+
+    EXPECT_TRUE(SettingsFile::read(settingsFile(), folders));
+
+    EXPECT_EQ(folders[0], occupied);
+    EXPECT_TRUE(occupied.existsAsFile());
+    EXPECT_EQ(bytesOf(occupied), "user data");
+}
+
+TEST(SettingsFileStartUp, AnUnparsableFileIsNeitherReadNorRepairedNorRewritten)
+{
+    struct Case
+    {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"zero bytes", ""},
+        {"not XML", "VST3_Path=D:\\Plugins\\VST3\r\n"},
+        {"binary", std::string("\0\x01\xff\xfe<", 5)},
+        {"only a header", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"},
+        {"unterminated attribute", "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3/>"},
+        {"broken tag", "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\" <a/>"},
+        {"unclosed element with text", "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\">text"},
+        {"empty tag", "<>"},
+    };
+
+    for (const auto& c : cases)
+    {
+        TempWinePrefix prefix;
+        writeBytes(settingsFile(), c.content);
+        const auto tree = treeBelow(prefix.folder());
+        auto folders = defaultFolders();
+
+        SettingsFile::loadOrCreate(settingsFile(), folders);
+        EXPECT_EQ(folders, defaultFolders()) << c.what;
+
+        EXPECT_FALSE(SettingsFile::rewrite(settingsFile(), "VST3_Path", prefix.driveC().getChildFile("V")))
+            << c.what;
+
+        EXPECT_EQ(bytesOf(settingsFile()), c.content) << c.what;
+        EXPECT_EQ(treeBelow(prefix.folder()), tree) << c.what;
+    }
+}
+
+TEST(SettingsFileStartUp, AFolderNamedLikeTheFileIsNotReadAndNothingBreaks)
+{
+    for (const bool withContent : {false, true})
+    {
+        TempWinePrefix prefix;
+        settingsFile().createDirectory();
+
+        if (withContent)
+            writeBytes(settingsFile().getChildFile("keep.txt"),
+                       "<Plugin_Manager_Settings VST3_Path=\"C:\\V\"/>");
+
+        const auto tree = treeBelow(prefix.folder());
+        auto folders = defaultFolders();
+
+        SettingsFile::loadOrCreate(settingsFile(), folders);
+
+        EXPECT_EQ(folders, defaultFolders()) << withContent;
+        EXPECT_FALSE(SettingsFile::rewrite(settingsFile(), "VST3_Path", prefix.driveC().getChildFile("V")));
+        EXPECT_TRUE(settingsFile().isDirectory()) << withContent;
+        EXPECT_EQ(treeBelow(prefix.folder()), tree) << withContent;
+    }
+}
+
+TEST(SettingsFileStartUp, CreatingFailsWithoutChangingAnythingWhenTheMakerFolderIsAFile)
+{
+    TempWinePrefix prefix;
+    writeBytes(makerFolder(), "not a folder");
+    const auto tree = treeBelow(prefix.folder());
+    auto folders = defaultFolders();
+
+    EXPECT_FALSE(SettingsFile::create(settingsFile(), folders));
+    SettingsFile::loadOrCreate(settingsFile(), folders);
+
+    EXPECT_EQ(folders, defaultFolders());
+    EXPECT_EQ(bytesOf(makerFolder()), "not a folder");
+    EXPECT_EQ(treeBelow(prefix.folder()), tree);
+}
+
+TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
+{
+    struct Case
+    {
+        const char* what;
+        std::string before;
+        const char* key;
+        const char* folder; // below the prefix
+        std::string after;
+    };
+    const Case cases[] = {
+        {"an existing key keeps its place; other attributes, their order and children stay",
+         "<Other b=\"1\" VST3_Path=\"C:\\Old\" a=\"2\"><Child x=\"y\"/></Other>", "VST3_Path",
+         "drive_c/New/VST3",
+         header +
+             "<Other b=\"1\" VST3_Path=\"C:\\New\\VST3\" a=\"2\">\r\n  <Child x=\"y\"/>\r\n</Other>\r\n"},
+        {"a missing key is appended after the last attribute",
+         "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\"/>", "AAX_Path", "drive_c/A",
+         header +
+             "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\" AAX_Path=\"C:\\A\"/>\r\n"},
+        {"characters above 127 are written as decimal references", defaultFile, "CLAP_Path",
+         "drive_c/Plugins/M\xc3\xbcller",
+         header + noteLine + wrap + "CLAP_Path=\"C:\\Plugins\\M&#252;ller\" " + defaultVst3 + wrap +
+             defaultAax + "/>" + crlf},
+        {"markup characters are escaped", defaultFile, "AAX_Path", "dosdevices/e:/A&B \"<x>\" ^`'",
+         header + noteLine + wrap + defaultClap + " " + defaultVst3 + wrap +
+             "AAX_Path=\"E:\\A&amp;B &quot;&lt;x&gt;&quot; &#94;&#96;'\"/>" + crlf},
+        {"a folder on drive Z", defaultFile, "VST3_Path", "/opt/vst3",
+         header + noteLine + wrap + defaultClap + " VST3_Path=\"Z:\\opt\\vst3\"" + wrap + defaultAax + "/>" +
+             crlf},
+    };
+
+    for (const auto& c : cases)
+    {
+        TempWinePrefix prefix;
+        writeBytes(settingsFile(), c.before);
+        const auto folder =
+            String(c.folder).startsWithChar('/') ? File(c.folder) : belowPrefix(prefix, c.folder);
+
+        EXPECT_TRUE(SettingsFile::rewrite(settingsFile(), c.key, folder)) << c.what;
+        EXPECT_EQ(bytesOf(settingsFile()), c.after) << c.what;
+        EXPECT_EQ(treeBelow(makerFolder()), std::set<String>{"PluginManagerSettings.txt"}) << c.what;
+
+        const auto document = parseXML(settingsFile());
+        ASSERT_NE(document, nullptr) << c.what;
+        EXPECT_EQ(WindowsPath::toNative(document->getStringAttribute(c.key)), folder) << c.what;
+    }
+}
+
+TEST(SettingsFileRewrite, APickedFolderIsReadAtTheNextStart)
+{
+    TempWinePrefix prefix;
+    auto folders = defaultFolders();
+    SettingsFile::loadOrCreate(settingsFile(), folders);
+    const auto picked = prefix.folder().getChildFile("dosdevices/d:/My Plug-Ins/VST3");
+
+    ASSERT_TRUE(SettingsFile::rewrite(settingsFile(), "VST3_Path", picked));
+    folders = defaultFolders();
+    SettingsFile::loadOrCreate(settingsFile(), folders);
+
+    EXPECT_EQ(folders[0], picked);
+    EXPECT_TRUE(picked.isDirectory());
+    EXPECT_EQ(folders[1], defaultFolders()[1]);
+    EXPECT_EQ(folders[2], defaultFolders()[2]);
+}
+
+TEST(SettingsFileRewrite, AttributesWrapOnceALineHoldsMoreThan60BytesOfThem)
+{
+    // The default CLAP_Path attribute takes 47 bytes, so VST3_Path shares its line. A value of 47 bytes
+    // makes the attribute 60, still within the limit; one byte more moves VST3_Path to a line of its own.
+    // Bytes are counted as written, so "ü" counts as the six of "&#252;".
+    struct Case
+    {
+        const char* folder; // below the prefix
+        const char* written;
+        bool vst3OnItsOwnLine;
+    };
+    const Case cases[] = {
+        {"drive_c/Program Files/Common Files/CLAP", "C:\\Program Files\\Common Files\\CLAP", false},
+        {"drive_c/Program Files/Common Files/CLAP/abcdefghijkl",
+         "C:\\Program Files\\Common Files\\CLAP\\abcdefghijkl", false},
+        {"drive_c/Program Files/Common Files/CLAP/abcdefghijklm",
+         "C:\\Program Files\\Common Files\\CLAP\\abcdefghijklm", true},
+        {"drive_c/Program Files/Common Files/CLAP/abcdefg\xc3\xbc",
+         "C:\\Program Files\\Common Files\\CLAP\\abcdefg&#252;", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        TempWinePrefix prefix;
+        writeBytes(settingsFile(), defaultFile);
+        const auto folder = belowPrefix(prefix, c.folder);
+        const auto clap = "CLAP_Path=\"" + std::string(c.written) + "\"";
+        const auto expected =
+            c.vst3OnItsOwnLine
+                ? header + noteLine + wrap + clap + wrap + defaultVst3 + " " + defaultAax + "/>" + crlf
+                : header + noteLine + wrap + clap + " " + defaultVst3 + wrap + defaultAax + "/>" + crlf;
+
+        EXPECT_TRUE(SettingsFile::rewrite(settingsFile(), "CLAP_Path", folder)) << c.written;
+        EXPECT_EQ(bytesOf(settingsFile()), expected) << c.written;
+
+        Folders readBack;
+        EXPECT_TRUE(SettingsFile::read(settingsFile(), readBack));
+        EXPECT_EQ(readBack[1], folder) << c.written;
+    }
+}
+
+TEST(SettingsFileRewrite, AMissingFileIsNotCreated)
+{
+    TempWinePrefix prefix;
+
+    EXPECT_FALSE(SettingsFile::rewrite(settingsFile(), "VST3_Path", prefix.driveC().getChildFile("V")));
+
+    EXPECT_TRUE(treeBelow(prefix.folder()).empty());
+}
+
+namespace
+{
+// Lets this process write at most `bytes` bytes into any file while it lives, as a full disk would:
+// a longer write is cut short instead of failing outright.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+} // namespace
+
+TEST(SettingsFileWrite, AWriteCutShortLeavesTheOldFileInPlace)
+{
+    TempWinePrefix prefix;
+    writeBytes(settingsFile(), defaultFile);
+    const auto picked = prefix.driveC().getChildFile("Plugins/CLAP");
+    bool rewritten = true, created = true;
+
+    {
+        FileSizeLimit limit(100);
+        rewritten = SettingsFile::rewrite(settingsFile(), "CLAP_Path", picked);
+        created = SettingsFile::create(makerFolder().getChildFile("other.txt"), defaultFolders());
+    }
+
+    EXPECT_FALSE(rewritten);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(bytesOf(settingsFile()), defaultFile);
+    EXPECT_EQ(treeBelow(makerFolder()), std::set<String>{"PluginManagerSettings.txt"});
+
+    Folders readBack;
+    EXPECT_TRUE(SettingsFile::read(settingsFile(), readBack));
+    EXPECT_EQ(readBack, defaultFolders());
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+# make_pe_fixtures.py - builds the PE files that the version reader's tests
+# read: resource-only DLLs with known file and product versions, one with many
+# resource types, a 32-bit one, one of a real plug-in's size, and DLLs without
+# a version resource or without any resources.
+#
+# Linked with llvm-rc and lld-link (Debian's llvm and lld) exactly as
+# make_payloads.py links the stand-in plug-ins; /Brepro keeps the output
+# reproducible. Each DLL is linked in a work folder and moved into --out, and a
+# stamp file written last tells the build that the set is complete.
+#
+# Usage: make_pe_fixtures.py --out DIR
+# Standard library only; run with /usr/bin/python3.
+
+import argparse
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources: the build writes only its own tree
+from make_payloads import BuildError, find_tool, run_tool  # noqa: E402
+
+STAMP_NAME = "fixtures.stamp"
+LARGE_DATA_BYTES = 15_695_000  # about a real plug-in's size
+
+VERSION_RESOURCE = """\
+1 VERSIONINFO
+FILEVERSION {file_commas}
+PRODUCTVERSION {product_commas}
+FILEFLAGSMASK 0x3F
+FILEFLAGS 0x0
+FILEOS 0x40004
+FILETYPE 0x2
+FILESUBTYPE 0x0
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "{language:04x}04b0"
+        BEGIN
+            VALUE "CompanyName", "Velmora"
+            VALUE "FileVersion", "{file_dots}"
+            VALUE "ProductVersion", "{product_dots}"
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x{language:x}, 1200
+    END
+END
+"""
+
+OTHER_RESOURCES = """\
+STRINGTABLE
+BEGIN
+    1 "Nimbral2"
+    2 "Velmora"
+END
+300 RCDATA {{ "settings" }}
+PRESETS PRESETDATA {{ "named resource type" }}
+1 24 {{ "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'/>" }}
+"""
+
+LARGE_DATA = """\
+200 RCDATA "large_data.bin"
+"""
+
+def fixtures():
+    """File name: (machine, resource script, or None for a DLL without resources)."""
+    def version(file, product=None, language=0x409):
+        product = product or file
+        return VERSION_RESOURCE.format(
+            file_commas=",".join(map(str, file)), file_dots=".".join(map(str, file)),
+            product_commas=",".join(map(str, product)), product_dots=".".join(map(str, product)),
+            language=language)
+
+    german = "LANGUAGE 0x07, 0x01\n"
+    return {
+        "version_2_3_0_0.dll": ("x64", version((2, 3, 0, 0))),
+        "file_2_2_0_0_product_2_3_0_0.dll": ("x64", version((2, 2, 0, 0), (2, 3, 0, 0))),
+        "version_2_10_0_0.dll": ("x64", version((2, 10, 0, 0))),
+        "version_0_0_0_0.dll": ("x64", version((0, 0, 0, 0))),
+        "version_65535_0_1_2.dll": ("x64", version((65535, 0, 1, 2), (1, 2, 0, 65535))),
+        "version_2_3_0_0_x86.dll": ("x86", version((2, 3, 0, 0))),
+        "version_3_1_4_1_many_types.dll":
+            ("x64", german + OTHER_RESOURCES.format() + version((3, 1, 4, 1), (9, 9, 9, 9), 0x407)),
+        "version_2_3_0_0_large.dll": ("x64", version((2, 3, 0, 0)) + LARGE_DATA),
+        "no_version.dll": ("x64", OTHER_RESOURCES.format()),
+        "no_resources.dll": ("x64", None),
+    }
+
+
+def write_large_data(work_dir):
+    # Deterministic and not all zeros, so nothing can pass by reading blank bytes.
+    pattern = bytes((i * 37 + 11) % 251 for i in range(4096))
+    data = (pattern * (LARGE_DATA_BYTES // len(pattern) + 1))[:LARGE_DATA_BYTES]
+    with open(os.path.join(work_dir, "large_data.bin"), "wb") as data_file:
+        data_file.write(data)
+
+
+def link(name, machine, script, work_dir, tools):
+    stem = os.path.splitext(name)[0]
+    if script is None:
+        # No resources at all: a DLL with one byte of data and nothing else.
+        source = os.path.join(work_dir, stem + ".s")
+        with open(source, "w") as source_file:
+            source_file.write(".data\n.byte 0\n")
+        inputs = [os.path.join(work_dir, stem + ".obj")]
+        run_tool([tools["llvm-mc"], "-filetype=obj", "-triple=x86_64-pc-windows-msvc", source,
+                  "-o", inputs[0]], cwd=work_dir)
+    else:
+        rc_path = os.path.join(work_dir, stem + ".rc")
+        with open(rc_path, "w") as rc_file:
+            rc_file.write(script)
+        inputs = [os.path.join(work_dir, stem + ".res")]
+        run_tool([tools["llvm-rc"], "/no-preprocess", "/I", work_dir, "/FO", inputs[0], rc_path],
+                 cwd=work_dir)
+    dll_path = os.path.join(work_dir, name)
+    run_tool([tools["lld-link"], "/dll", "/noentry", f"/machine:{machine}", "/nodefaultlib", "/brepro",
+              f"/implib:{os.path.join(work_dir, stem + '.lib')}", f"/out:{dll_path}"] + inputs,
+             cwd=work_dir)
+    return dll_path
+
+
+def build(out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    stamp = os.path.join(out_dir, STAMP_NAME)
+    if os.path.exists(stamp):
+        os.unlink(stamp)
+    tools = {
+        "llvm-rc": find_tool("llvm-rc", "LLVM_RC"),
+        "lld-link": find_tool("lld-link", "LLD_LINK"),
+        "llvm-mc": find_tool("llvm-mc", "LLVM_MC"),
+    }
+    with tempfile.TemporaryDirectory(prefix=".work.", dir=out_dir) as work_dir:
+        write_large_data(work_dir)
+        for name, (machine, script) in fixtures().items():
+            os.replace(link(name, machine, script, work_dir, tools), os.path.join(out_dir, name))
+    with open(stamp, "w") as stamp_file:
+        stamp_file.write("\n".join(sorted(fixtures())) + "\n")
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Build the PE files the version reader's tests read.")
+    parser.add_argument("--out", required=True, metavar="DIR", help="folder that receives the DLLs")
+    args = parser.parse_args(argv)
+    try:
+        build(os.path.abspath(args.out))
+    except (BuildError, OSError) as error:
+        print(f"make_pe_fixtures: error: {error}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
