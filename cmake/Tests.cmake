@@ -57,7 +57,7 @@ add_custom_target(vel_pe_fixtures ALL DEPENDS "${VEL_PE_FIXTURE_DIR}/fixtures.st
 add_dependencies(vel_tests vel_pe_fixtures)
 target_compile_definitions(vel_tests PRIVATE VEL_PE_FIXTURE_DIR="${VEL_PE_FIXTURE_DIR}")
 
-add_executable(pe_file_version tools/pe_file_version.cpp)
+add_executable(pe_file_version tests/pe_file_version_tool.cpp)
 target_link_libraries(pe_file_version PRIVATE vel_core)
 
 add_test(NAME pe_versions_match_pefile
