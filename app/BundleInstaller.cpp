@@ -4,8 +4,53 @@ using namespace juce;
 
 namespace
 {
-// The framework's own unpacking does not notice a write error after a file was opened (a full disk), so
-// every entry is written here and checked: all of its bytes read, written and flushed.
+// Beside the bundle while an install runs; an attempt cut short leaves them for the next one to settle.
+File stagingFolderFor(const File& bundle)
+{
+    return bundle.getSiblingFile(bundle.getFileName() + ".vel-staging");
+}
+
+File setAsideFor(const File& bundle)
+{
+    return bundle.getSiblingFile(bundle.getFileName() + ".vel-old");
+}
+
+bool existsOrIsLink(const File& item)
+{
+    return item.exists() || item.isSymbolicLink();
+}
+
+bool removeCompletely(const File& item)
+{
+    if (!existsOrIsLink(item))
+        return true;
+
+    // A read-only file would refuse deletion on Windows.
+    if (!item.isSymbolicLink())
+        item.setReadOnly(false, true);
+
+    item.deleteRecursively(false);
+    return !existsOrIsLink(item);
+}
+
+// Copies an entry's bytes and checks every write: the framework's own unpacking misses a write that
+// fails or falls short after the file was opened (a full disk, a size limit).
+bool copyAll(InputStream& in, FileOutputStream& out)
+{
+    HeapBlock<char> buffer(65536);
+
+    for (;;)
+    {
+        const int count = in.read(buffer, 65536);
+
+        if (count <= 0)
+            return count == 0;
+
+        if (!out.write(buffer, (size_t) count))
+            return false;
+    }
+}
+
 bool unpackEntry(ZipFile& zip, int index, const File& folder)
 {
     const auto* entry = zip.getEntry(index);
@@ -20,32 +65,34 @@ bool unpackEntry(ZipFile& zip, int index, const File& folder)
 
     std::unique_ptr<InputStream> in(zip.createStreamForEntry(index));
 
-    if (in == nullptr || !target.getParentDirectory().createDirectory().wasOk())
+    // A later entry of the same name replaces the earlier one, as an overwriting unzip does.
+    if (in == nullptr || !removeCompletely(target) || !target.getParentDirectory().createDirectory().wasOk())
         return false;
 
     {
         FileOutputStream out(target);
 
-        if (out.failedToOpen())
+        if (out.failedToOpen() || !copyAll(*in, out))
             return false;
 
-        const auto written = out.writeFromInputStream(*in, -1);
         out.flush();
 
-        if (written != entry->uncompressedSize || !out.getStatus().wasOk())
+        if (out.getStatus().failed())
             return false;
     }
 
+    if (target.getSize() != entry->uncompressedSize)
+        return false;
+
     target.setCreationTime(entry->fileTime);
     target.setLastModificationTime(entry->fileTime);
+    target.setLastAccessTime(entry->fileTime);
     return true;
 }
 
-bool unpackAll(const void* archive, size_t archiveSize, const File& folder)
+bool unpackAll(const MemoryBlock& archive, const File& folder)
 {
-    // One copy of the payload in memory, freed when this returns.
-    MemoryBlock copy(archive, archiveSize);
-    ZipFile zip(new MemoryInputStream(copy, false), true);
+    ZipFile zip(new MemoryInputStream(archive, false), true);
 
     if (zip.getNumEntries() == 0)
         return false;
@@ -57,11 +104,12 @@ bool unpackAll(const void* archive, size_t archiveSize, const File& folder)
     return true;
 }
 
-// Renames an item to a probe name and back. Whatever refuses this (an immutable file, a folder without
-// write access) would also refuse deletion, so a bundle is only removed once all of it passes.
+// Renames an item to a free probe name and back. Whatever refuses this (an immutable or locked file, a
+// folder without write access) would also refuse deletion, so a bundle is only removed once all of it
+// passes, and a bundle that cannot go stays whole.
 bool canRemove(const File& item)
 {
-    if (!item.exists())
+    if (!existsOrIsLink(item))
         return true;
 
     if (item.isDirectory() && !item.isSymbolicLink())
@@ -69,88 +117,101 @@ bool canRemove(const File& item)
             if (!canRemove(child))
                 return false;
 
-    const auto probe = item.getSiblingFile(item.getFileName() + ".vel-probe");
+    const auto probe = item.getSiblingFile(item.getFileName() + ".vel-probe").getNonexistentSibling(false);
 
-    if (probe.exists() || !item.moveFileTo(probe))
+    if (!item.moveFileTo(probe))
         return false;
 
     return probe.moveFileTo(item);
 }
 
-bool removeCompletely(const File& item)
+// An earlier attempt cut short between setting the old bundle aside and putting the new one in left
+// the only copy aside: it goes back first. A set-aside copy beside a bundle is an old one whose removal
+// failed, and staging leftovers are never complete.
+bool settleLeftovers(const File& bundle)
 {
-    item.deleteRecursively(false);
-    return !item.exists() && !item.isSymbolicLink();
+    const auto setAside = setAsideFor(bundle);
+
+    if (existsOrIsLink(setAside))
+    {
+        const bool restored = !existsOrIsLink(bundle) ? setAside.moveFileTo(bundle) : removeCompletely(setAside);
+
+        if (!restored)
+            return false;
+    }
+
+    return removeCompletely(stagingFolderFor(bundle));
+}
+
+bool unpackIntoStaging(const MemoryBlock& archive, const File& installFolder, const File& staging)
+{
+    if (!installFolder.createDirectory().wasOk() || !staging.createDirectory().wasOk())
+        return false;
+
+    try
+    {
+        return unpackAll(archive, staging);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
+// Moves the complete new bundle in place of the old one; on failure the old one is put back.
+bool swapIn(const File& fresh, const File& bundle)
+{
+    const auto setAside = setAsideFor(bundle);
+    const bool hadBundle = existsOrIsLink(bundle);
+
+    if (hadBundle && !bundle.moveFileTo(setAside))
+        return false;
+
+    if (!fresh.moveFileTo(bundle))
+    {
+        // Should this fail too, the old bundle waits aside and the next attempt restores it.
+        if (hadBundle)
+            setAside.moveFileTo(bundle);
+
+        return false;
+    }
+
+    return removeCompletely(setAside);
 }
 } // namespace
-
-File BundleInstaller::stagingFolderFor(const File& bundle)
-{
-    return bundle.getSiblingFile(bundle.getFileName() + ".vel-staging");
-}
-
-File BundleInstaller::setAsideFor(const File& bundle)
-{
-    return bundle.getSiblingFile(bundle.getFileName() + ".vel-old");
-}
 
 bool BundleInstaller::install(const File& installFolder, const String& bundleName, const void* archive,
                               size_t archiveSize)
 {
     const auto bundle = installFolder.getChildFile(bundleName);
     const auto staging = stagingFolderFor(bundle);
-    const auto setAside = setAsideFor(bundle);
 
-    // Leftovers of an attempt that was cut short are never a bundle a host loads.
-    if (!removeCompletely(staging) || !removeCompletely(setAside))
-        return false;
-
-    if (!installFolder.createDirectory().wasOk() || !staging.createDirectory().wasOk())
-        return false;
-
-    bool unpacked = false;
+    // The payload is copied before anything on disk is touched; one copy at a time.
+    std::unique_ptr<MemoryBlock> copy;
 
     try
     {
-        unpacked = unpackAll(archive, archiveSize, staging);
+        copy = std::make_unique<MemoryBlock>(archive, archiveSize);
     }
     catch (const std::bad_alloc&)
     {
-        unpacked = false;
+        return false;
     }
+
+    if (!settleLeftovers(bundle))
+        return false;
 
     const auto fresh = staging.getChildFile(bundleName);
+    const bool ready = unpackIntoStaging(*copy, installFolder, staging) && existsOrIsLink(fresh) && canRemove(bundle);
+    copy.reset();
 
-    if (!unpacked || !fresh.exists() || !canRemove(bundle))
-    {
-        removeCompletely(staging);
-        return false;
-    }
-
-    const bool hadBundle = bundle.exists() || bundle.isSymbolicLink();
-
-    if (hadBundle && !bundle.moveFileTo(setAside))
-    {
-        removeCompletely(staging);
-        return false;
-    }
-
-    if (!fresh.moveFileTo(bundle))
-    {
-        if (hadBundle)
-            setAside.moveFileTo(bundle);
-
-        removeCompletely(staging);
-        return false;
-    }
-
-    const bool leftNothing = removeCompletely(setAside);
-    return removeCompletely(staging) && leftNothing;
+    const bool swapped = ready && swapIn(fresh, bundle);
+    return removeCompletely(staging) && swapped;
 }
 
 bool BundleInstaller::uninstall(const File& bundle)
 {
-    if (!canRemove(bundle))
+    if (!settleLeftovers(bundle) || !canRemove(bundle))
         return false;
 
     return removeCompletely(bundle);

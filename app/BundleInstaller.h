@@ -4,7 +4,7 @@
 
 // Puts one format's bundle in place from its zip archive, or removes it: whole or not at all. A host
 // must never find a mix of old and new files, so the archive is unpacked into a staging folder beside
-// the bundle that no host loads, and only a complete copy replaces the old bundle.
+// the bundle, and only a complete copy replaces the old bundle.
 class BundleInstaller
 {
 public:
@@ -17,8 +17,4 @@ public:
     // Removes the bundle. False when anything of it is left; a bundle that cannot be removed completely is
     // left untouched where that can be told in advance.
     static bool uninstall(const juce::File& bundle);
-
-    // The names of the helper items beside a bundle; hosts look only for the plug-in extensions.
-    static juce::File stagingFolderFor(const juce::File& bundle);
-    static juce::File setAsideFor(const juce::File& bundle);
 };

@@ -3,6 +3,7 @@
 #include "app/BundleInstaller.h"
 #include "app/FormatStatus.h"
 #include "app/MainComponent.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/FolderSnapshot.h"
 #include "tests/TempWinePrefix.h"
 
@@ -19,9 +20,22 @@ namespace
 {
 const auto& formats = PluginFormat::all();
 
+// A zip archive of the given entries (path, content), in order.
+MemoryBlock zipOf(std::initializer_list<std::pair<const char*, String>> entries)
+{
+    ZipFile::Builder builder;
+    for (const auto& [path, content] : entries)
+        builder.addEntry(new MemoryInputStream(content.toRawUTF8(), content.getNumBytesAsUTF8(), true), 9, path,
+                         Time());
+
+    MemoryOutputStream archive;
+    builder.writeToStream(archive, nullptr);
+    return archive.getMemoryBlock();
+}
+
 File bundleOf(const MainComponent& main, size_t format)
 {
-    return main.installFolders[format].getChildFile(main.productName + formats[format].extension);
+    return formats[format].bundleIn(main.installFolders[format], main.productName);
 }
 
 void clickButton(MainComponent& main, const String& name)
@@ -89,7 +103,7 @@ TEST(Install, PutsExactlyTheArchivesEntriesInPlaceAndLeavesNothingElse)
 TEST(Install, ReplacesTheWholeBundleAndCreatesMissingFolders)
 {
     TempWinePrefix prefix;
-    installEverything();
+    ASSERT_NO_FATAL_FAILURE(installEverything());
 
     MainComponent main;
     const auto stray = bundleOf(main, 0).getChildFile("Contents/added by the user.txt");
@@ -111,7 +125,7 @@ TEST(Install, ReplacesTheWholeBundleAndCreatesMissingFolders)
 TEST(Install, ShiftTurnsInstallIntoRemovingOnlyTheSelectedBundles)
 {
     TempWinePrefix prefix;
-    installEverything();
+    ASSERT_NO_FATAL_FAILURE(installEverything());
 
     MainComponent main;
     const auto clapBefore = snapshotOf(main.installFolders[1]);
@@ -131,7 +145,7 @@ TEST(Install, ShiftTurnsInstallIntoRemovingOnlyTheSelectedBundles)
 TEST(Install, NothingSelectedTouchesNoFileButEndsTheRunAllTheSame)
 {
     TempWinePrefix prefix;
-    installEverything();
+    ASSERT_NO_FATAL_FAILURE(installEverything());
 
     MainComponent main;
     const auto before = snapshotOf(prefix.folder());
@@ -215,11 +229,34 @@ bool setImmutable(const File& file, bool immutable)
     return ok;
 }
 
-struct ImmutableFile
+// Clears the flag on everything below a folder again, wherever the code under test moved the file.
+struct ImmutableFiles
 {
-    File file;
-    ~ImmutableFile() { setImmutable(file, false); }
+    File root;
+    ~ImmutableFiles()
+    {
+        for (const auto& entry : RangedDirectoryIterator(root, true, "*", File::findFiles))
+            setImmutable(entry.getFile(), false);
+    }
 };
+
+// Tests that only root can run are skipped elsewhere, but must run where CI runs them.
+void skipUnlessPossible(bool possible, const char* why)
+{
+    if (!possible && std::getenv("CI") != nullptr)
+        FAIL() << why;
+    else if (!possible)
+        GTEST_SKIP() << why;
+}
+
+// The bytes a bundle takes on a file system of 4 KB blocks.
+int64 blocksFor(const void* archive, size_t size)
+{
+    int64 total = 0;
+    for (const auto& [path, content] : snapshotOfArchive(archive, size))
+        total += ((int64) content.getSize() + 4095) / 4096 * 4096;
+    return total;
+}
 
 // A small file system of its own at `folder`, seen only by this process.
 bool mountSmallDisk(const File& folder, const char* size)
@@ -242,12 +279,14 @@ struct SmallDisk
 TEST(InstallFaults, AnImmutableFileInTheOldBundleLeavesItByteIdenticalAndFailsTheFormat)
 {
     TempWinePrefix prefix;
-    installEverything();
+    ASSERT_NO_FATAL_FAILURE(installEverything());
 
     MainComponent main;
-    ImmutableFile locked{bundleOf(main, 0).getChildFile("Contents/x86_64-win/Nimbral2.vst3")};
-    if (!setImmutable(locked.file, true))
-        GTEST_SKIP() << "this file system or user cannot set the immutable flag";
+    ImmutableFiles cleanup{prefix.folder()};
+    const bool locked = setImmutable(bundleOf(main, 0).getChildFile("Contents/x86_64-win/Nimbral2.vst3"), true);
+    skipUnlessPossible(locked, "this file system or user cannot set the immutable flag");
+    if (!locked)
+        return;
 
     const auto before = snapshotOf(main.installFolders[0]);
 
@@ -271,8 +310,13 @@ TEST(InstallFaults, AFullDiskLeavesTheOldBundleByteIdenticalAndFailsTheFormat)
     MainComponent main;
     SmallDisk disk{main.installFolders[0]};
 
-    if (getuid() != 0 || !mountSmallDisk(disk.folder, "96k"))
-        GTEST_SKIP() << "needs root to mount a small file system in a private namespace";
+    // Room for the old bundle and a marker file, and for half a second copy.
+    const auto bundleBytes = blocksFor(formats[0].payload, (size_t) formats[0].payloadSize);
+    const auto size = String(bundleBytes + 4096 + bundleBytes / 2);
+    const bool mounted = getuid() == 0 && mountSmallDisk(disk.folder, size.toRawUTF8());
+    skipUnlessPossible(mounted, "needs root to mount a small file system in a private namespace");
+    if (!mounted)
+        return;
 
     // The old bundle fits, a second copy beside it does not.
     select(main, {true, false, false});
@@ -310,7 +354,7 @@ TEST(InstallFaults, AnInstallFolderThatIsAPlainFileFailsThatFormatOnly)
 TEST(InstallFaults, ADamagedArchiveChangesNothing)
 {
     TempWinePrefix prefix;
-    installEverything();
+    ASSERT_NO_FATAL_FAILURE(installEverything());
 
     MainComponent main;
     const auto folder = main.installFolders[1];
@@ -329,7 +373,7 @@ TEST(InstallFaults, ADamagedArchiveChangesNothing)
 TEST(InstallFaults, APayloadThatCannotBeCopiedIntoMemoryChangesNothing)
 {
     TempWinePrefix prefix;
-    installEverything();
+    ASSERT_NO_FATAL_FAILURE(installEverything());
 
     MainComponent main;
     const auto folder = main.installFolders[1];
@@ -339,4 +383,77 @@ TEST(InstallFaults, APayloadThatCannotBeCopiedIntoMemoryChangesNothing)
     const auto impossibleSize = std::numeric_limits<size_t>::max() / 2;
     EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.clap", formats[1].payload, impossibleSize));
     EXPECT_EQ(snapshotOf(folder), before);
+}
+
+TEST(InstallFaults, AWriteCutShortLeavesTheOldBundleByteIdentical)
+{
+    TempWinePrefix prefix;
+    ASSERT_NO_FATAL_FAILURE(installEverything());
+
+    MainComponent main;
+    const auto folder = main.installFolders[2];
+    ASSERT_TRUE(bundleOf(main, 2).getChildFile("kept only if the bundle is left alone.txt").replaceWithText("old"));
+    const auto before = snapshotOf(folder);
+
+    // A small file goes out in the stream's final flush, the large plug-in file in direct writes.
+    for (const auto* cutFile : {"Plugin.ico", "Contents/x64/Nimbral2.aaxplugin"})
+    {
+        const auto size = bundleOf(main, 2).getChildFile(cutFile).getSize();
+        bool installed = true;
+        {
+            FileSizeLimit limit((rlim_t) size - 100);
+            installed = BundleInstaller::install(folder, "Nimbral2.aaxplugin", formats[2].payload,
+                                                 (size_t) formats[2].payloadSize);
+        }
+
+        EXPECT_FALSE(installed) << cutFile;
+        EXPECT_EQ(snapshotOf(folder), before) << cutFile;
+    }
+
+    // A lone small file whose whole content waits in the stream's buffer until the final flush.
+    const auto clapFolder = main.installFolders[1];
+    const auto clapBefore = snapshotOf(clapFolder);
+    const auto smallPlugin = zipOf({{"Nimbral2.clap", String::repeatedString("x", 5000)}});
+    bool installed = true;
+    {
+        FileSizeLimit limit(4900);
+        installed = BundleInstaller::install(clapFolder, "Nimbral2.clap", smallPlugin.getData(), smallPlugin.getSize());
+    }
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(snapshotOf(clapFolder), clapBefore);
+}
+
+TEST(InstallFaults, AnAttemptCutShortIsSettledWithoutLosingTheOldBundle)
+{
+    TempWinePrefix prefix;
+    ASSERT_NO_FATAL_FAILURE(installEverything());
+
+    MainComponent main;
+    const auto bundle = bundleOf(main, 0);
+    const auto folder = main.installFolders[0];
+    ASSERT_TRUE(bundle.getChildFile("kept only if the bundle is left alone.txt").replaceWithText("old"));
+    const auto before = snapshotOf(folder);
+
+    // Stopped after the old bundle was set aside and before the new one went in, with a half staging.
+    const auto setAside = bundle.getSiblingFile("Nimbral2.vst3.vel-old");
+    ASSERT_TRUE(bundle.moveFileTo(setAside));
+    const auto halfStaged = bundle.getSiblingFile("Nimbral2.vst3.vel-staging/Nimbral2.vst3/half");
+    ASSERT_TRUE(halfStaged.getParentDirectory().createDirectory().wasOk() && halfStaged.replaceWithText("x"));
+
+    const char garbage[] = "this is no zip archive";
+    EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.vst3", garbage, sizeof(garbage)));
+    EXPECT_EQ(snapshotOf(folder), before) << "the old bundle is back, the half staging gone";
+
+    ASSERT_TRUE(bundle.moveFileTo(setAside));
+    EXPECT_TRUE(BundleInstaller::uninstall(bundle));
+    EXPECT_EQ(snapshotOf(folder), FolderSnapshot()) << "uninstalling removes what was set aside too";
+}
+
+TEST(Install, ALaterEntryOfTheSameNameReplacesTheEarlierOne)
+{
+    TempWinePrefix prefix;
+    const auto archive = zipOf({{"Nimbral2.clap", "AAAA"}, {"Nimbral2.clap", "BB"}});
+    const auto folder = prefix.commonFiles().getChildFile("CLAP");
+    EXPECT_TRUE(BundleInstaller::install(folder, "Nimbral2.clap", archive.getData(), archive.getSize()));
+    EXPECT_EQ(folder.getChildFile("Nimbral2.clap").loadFileAsString(), "BB");
 }

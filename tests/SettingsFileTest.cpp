@@ -4,12 +4,11 @@
 #include "app/SettingsFile.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/TempWinePrefix.h"
 
-#include <csignal>
 #include <set>
 #include <string>
-#include <sys/resource.h>
 
 using namespace juce;
 
@@ -392,33 +391,6 @@ TEST(SettingsFileRewrite, AMissingFileIsNotCreated)
     EXPECT_TRUE(treeBelow(prefix.folder()).empty());
 }
 
-namespace
-{
-// Lets this process write at most `bytes` bytes into any file while it lives, as a full disk would:
-// a longer write is cut short instead of failing outright.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
-} // namespace
 
 TEST(SettingsFileWrite, AWriteCutShortLeavesTheOldFileInPlace)
 {
