@@ -8,14 +8,13 @@ FormatStatus FormatStatus::detect(const File& installFolder, const PluginFormat&
                                   const String& productName, const String& productVersion)
 {
     FormatStatus status;
-    const auto bundle = installFolder.getChildFile(productName + format.extension);
+    const auto bundle = format.bundleIn(installFolder, productName);
     status.installed = bundle.exists();
 
     if (!status.installed)
         return status;
 
-    const auto versioned = format.binaryPath.isEmpty() ? bundle : bundle.getChildFile(format.binaryPath);
-    status.installedVersion = PeFileVersion::of(versioned);
+    status.installedVersion = PeFileVersion::of(format.versionedFileOf(bundle));
 
     if (status.installedVersion.isNotEmpty())
         status.needsUpdate = compareVersions(status.installedVersion, productVersion) < 0;

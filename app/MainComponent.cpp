@@ -64,8 +64,7 @@ MainComponent::MainComponent()
 
     for (size_t i = 0; i < formatButtons.size(); ++i)
     {
-        const auto bundle = installFolders[i].getChildFile(productName + formatExtensions[(int)i]);
-        selected[i] = bundle.exists();
+        selected[i] = formats[i].bundleIn(installFolders[i], productName).exists();
         createInvisibleButton(formatButtons[i], formatNames[(int)i]);
     }
 
@@ -198,12 +197,11 @@ void MainComponent::installSelectedFormats()
 MainComponent::Outcome MainComponent::handleFormat(int index)
 {
     const auto& format = PluginFormat::all()[(size_t)index];
-    const auto& folder = installFolders[(size_t)index];
-    const auto bundleName = productName + format.extension;
+    const auto bundle = format.bundleIn(installFolders[(size_t) index], productName);
 
-    const bool done = uninstallMode ? BundleInstaller::uninstall(folder.getChildFile(bundleName))
-                                    : BundleInstaller::install(folder, bundleName, format.payload,
-                                                               (size_t)format.payloadSize);
+    const bool done = uninstallMode ? BundleInstaller::uninstall(bundle)
+                                    : BundleInstaller::install(bundle.getParentDirectory(), bundle.getFileName(),
+                                                               format.payload, (size_t) format.payloadSize);
     return done ? Outcome::succeeded : Outcome::failed;
 }
 

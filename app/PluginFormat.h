@@ -15,8 +15,15 @@ struct PluginFormat
     int payloadSize;
     const char* icon; // SVG, drawn in black
     int iconSize;
-    juce::String binaryPath; // the file whose version resource gives the installed version, relative
-                             // to the bundle; empty when the bundle itself is that file
+    juce::String binaryPath; // the folder inside the bundle that holds the file whose version resource
+                             // gives the installed version, named like the bundle; empty when the
+                             // bundle itself is that file
+
+    // The bundle in an install folder: productName + extension, a folder or a single file.
+    juce::File bundleIn(const juce::File& installFolder, const juce::String& productName) const;
+
+    // The file whose version resource gives the installed version.
+    juce::File versionedFileOf(const juce::File& bundle) const;
 
     static constexpr int count = 3;
     static const std::array<PluginFormat, count>& all();

@@ -122,7 +122,7 @@ TEST(FormatStatus, OnlyTheFileVersionOfThePluginFileDecides)
         ASSERT_TRUE(BundleInstaller::install(folder, bundle.getFileName(), format.payload,
                                              (size_t)format.payloadSize));
 
-        const auto plugin = format.binaryPath.isEmpty() ? bundle : bundle.getChildFile(format.binaryPath);
+        const auto plugin = format.versionedFileOf(bundle);
         ASSERT_TRUE(setFileVersion(plugin, c.version[0], c.version[1], c.version[2], c.version[3]));
 
         const auto status = statusOf(folder, c.format);

@@ -188,3 +188,26 @@ TEST(MainComponent, IconsAreInInkButTheLogoStaysBlack)
     EXPECT_GT(logo.opaque, 100);
     EXPECT_EQ(logo.wrong, 0);
 }
+
+TEST(MainComponent, TheSettingsFileMovesThePresenceTestToItsFolders)
+{
+    TempWinePrefix prefix;
+    const auto settings = prefix.driveC().getChildFile("ProgramData/Velmora/PluginManagerSettings.txt");
+    ASSERT_TRUE(settings.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(settings.replaceWithText("<Plugin_Manager_Settings VST3_Path=\"D:\\Other\\VST3\" "
+                                         "CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\" "
+                                         "AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"/>"));
+
+    const auto otherVst3 = prefix.folder().getChildFile("dosdevices/d:/Other/VST3");
+    ASSERT_TRUE(otherVst3.getChildFile("Nimbral2.vst3").createDirectory().wasOk());
+    ASSERT_TRUE(prefix.commonFiles().getChildFile("VST3/Nimbral2.vst3").createDirectory().wasOk());
+    ASSERT_TRUE(prefix.commonFiles().getChildFile("CLAP/Nimbral2.clap").create().wasOk());
+
+    MainComponent main;
+    EXPECT_EQ(main.installFolders[0], otherVst3);
+    EXPECT_EQ(main.selected, (std::array<bool, 3>{true, true, false}));
+
+    otherVst3.getChildFile("Nimbral2.vst3").deleteRecursively();
+    MainComponent withoutTheOtherBundle;
+    EXPECT_FALSE(withoutTheOtherBundle.selected[0]) << "the default folder's bundle does not count";
+}
