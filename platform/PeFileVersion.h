@@ -37,7 +37,8 @@ public:
     // or is damaged. The product version is never used.
     static std::string read(const ReadAt& readAt, std::uint64_t fileSize);
 
-    // The file version of a file on disk; "" for a missing, unreadable or non-PE file and for a folder.
-    // On Windows this is the system's own answer. Not part of the core.
+    // The file version of a file on disk; "" for a missing, unreadable or non-PE file. Off Windows only a
+    // regular file (or a link to one) is read, and without blocking: a folder, a FIFO, a device or a
+    // socket gives "" at once. On Windows this is the system's own answer. Not part of the core.
     static juce::String of(const juce::File& file);
 };

@@ -5,8 +5,17 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace juce;
@@ -170,6 +179,97 @@ struct VersionedFixture
     const char* version;
 };
 
+// A fresh folder of its own, removed with whatever it holds when the test ends, passed or not. Tests run
+// as parallel processes, so it is made and named in one step.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        auto path = File::getSpecialLocation(File::tempDirectory)
+                        .getChildFile("vel_tests_pe_version.XXXXXX")
+                        .getFullPathName()
+                        .toStdString();
+
+        if (mkdtemp(path.data()) != nullptr)
+            folder = File(path);
+    }
+
+    // Not File::deleteRecursively, which leaves sockets and so the folder behind.
+    ~TempFolder()
+    {
+        std::error_code ignored;
+
+        if (folder != File())
+            std::filesystem::remove_all(folder.getFullPathName().toStdString(), ignored);
+    }
+
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // File() when no folder could be made.
+    File path() const { return folder; }
+
+private:
+    File folder;
+};
+
+// PeFileVersion::of with a time limit far above what a non-blocking call takes, so that a call that
+// blocks fails the test instead of hanging it. A call blocked on a FIFO is released by opening its other end.
+String versionUnlessBlocked(const File& file)
+{
+    auto call = std::async(std::launch::async, [file] { return PeFileVersion::of(file); });
+
+    if (call.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return call.get();
+
+    ADD_FAILURE() << "blocked on " << file.getFullPathName();
+
+    while (call.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    {
+        const auto writer = open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (writer >= 0)
+            close(writer);
+    }
+
+    return "(blocked)";
+}
+
+// Each of these makes the entry `at` and returns it, or File() when it cannot.
+File fifoAt(const File& at)
+{
+    return mkfifo(at.getFullPathName().toRawUTF8(), 0600) == 0 ? at : File();
+}
+
+File symlinkAt(const File& at, const File& target)
+{
+    const auto made = target != File() &&
+                      symlink(target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()) == 0;
+    return made ? at : File();
+}
+
+File socketAt(const File& at)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = at.getFullPathName().toStdString();
+
+    if (path.size() >= sizeof(address.sun_path))
+        return File();
+
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const auto socketDescriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+    if (socketDescriptor < 0)
+        return File();
+
+    const auto* generic = reinterpret_cast<const sockaddr*>(&address);
+    const auto bound = bind(socketDescriptor, generic, sizeof(address)) == 0;
+    close(socketDescriptor); // the socket file stays behind, which is all the test needs
+    return bound ? at : File();
+}
+
 // Fixtures that carry a version resource, of each shape: one resource type or many, PE32+ and PE32.
 const VersionedFixture versionedFixtures[] = {
     {"version_2_3_0_0.dll", "2.3.0.0"},
@@ -204,9 +304,9 @@ TEST(PeFileVersion, ReadsTheFileVersionOfEachFixture)
 
 TEST(PeFileVersion, FilesThatAreNoWholePeImageGiveNothing)
 {
-    const auto folder = File::getSpecialLocation(File::tempDirectory)
-                            .getNonexistentChildFile("vel_tests_pe_version", "", false);
-    ASSERT_TRUE(folder.createDirectory());
+    const TempFolder temp;
+    const auto folder = temp.path();
+    ASSERT_TRUE(folder.isDirectory());
 
     const std::vector<std::uint8_t> mzOnly{'M', 'Z'};
     std::vector<std::uint8_t> dosHeaderOnly(64, 0);
@@ -241,8 +341,40 @@ TEST(PeFileVersion, FilesThatAreNoWholePeImageGiveNothing)
     EXPECT_EQ(PeFileVersion::of(folder), "");
     EXPECT_EQ(PeFileVersion::of(folder.getChildFile("missing.dll")), "");
     EXPECT_EQ(PeFileVersion::of(File()), "");
+}
 
-    folder.deleteRecursively();
+TEST(PeFileVersion, OnlyRegularFilesAreReadAndNothingBlocks)
+{
+    const TempFolder temp;
+    const auto folder = temp.path();
+    ASSERT_TRUE(folder.isDirectory());
+    const auto goodFixture = fixture("version_2_3_0_0.dll");
+    ASSERT_TRUE(goodFixture.existsAsFile());
+
+    const struct
+    {
+        const char* what;
+        std::function<File()> make; // File() when it could not be made
+        const char* version;
+    } cases[] = {
+        {"a FIFO", [&] { return fifoAt(folder.getChildFile("fifo.dll")); }, ""},
+        {"a character device", [] { return File("/dev/zero"); }, ""},
+        {"a socket", [&] { return socketAt(folder.getChildFile("socket.dll")); }, ""},
+        {"a link to a good fixture", [&] { return symlinkAt(folder.getChildFile("link.dll"), goodFixture); },
+         "2.3.0.0"},
+        {"a dangling link",
+         [&] { return symlinkAt(folder.getChildFile("dangling.dll"), folder.getChildFile("gone.dll")); }, ""},
+        {"a link to a FIFO",
+         [&] { return symlinkAt(folder.getChildFile("fifo_link.dll"), fifoAt(folder.getChildFile("fifo"))); },
+         ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = c.make();
+        ASSERT_NE(file, File()) << c.what << " could not be made";
+        EXPECT_EQ(versionUnlessBlocked(file), String(c.version)) << c.what;
+    }
 }
 
 TEST(PeFileVersion, AFailingSourceGivesNothing)
