@@ -7,12 +7,12 @@ VEL_BUILD_PACKAGES=(
     libx11-dev                                # window-manager size hints
     fonts-quicksand                           # the embedded typeface
     llvm lld python3                          # the stand-in plug-in archives
+    googletest libgtest-dev                   # the build configures the unit tests too
 )
 VEL_DISPLAY_PACKAGES=(
     xvfb xauth openbox x11-utils xdotool wmctrl imagemagick   # a display, a window manager, screenshots
 )
 VEL_TEST_PACKAGES=(
-    googletest libgtest-dev                   # unit tests
     python3-pefile                            # cross-checks of the plug-in files
     clang libclang-rt-14-dev                  # fuzzing the PE version reader
 )
