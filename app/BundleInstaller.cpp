@@ -134,7 +134,8 @@ bool settleLeftovers(const File& bundle)
 
     if (existsOrIsLink(setAside))
     {
-        const bool restored = !existsOrIsLink(bundle) ? setAside.moveFileTo(bundle) : removeCompletely(setAside);
+        const bool restored =
+            !existsOrIsLink(bundle) ? setAside.moveFileTo(bundle) : removeCompletely(setAside);
 
         if (!restored)
             return false;
@@ -202,7 +203,8 @@ bool BundleInstaller::install(const File& installFolder, const String& bundleNam
         return false;
 
     const auto fresh = staging.getChildFile(bundleName);
-    const bool ready = unpackIntoStaging(*copy, installFolder, staging) && existsOrIsLink(fresh) && canRemove(bundle);
+    const bool ready =
+        unpackIntoStaging(*copy, installFolder, staging) && existsOrIsLink(fresh) && canRemove(bundle);
     copy.reset();
 
     const bool swapped = ready && swapIn(fresh, bundle);

@@ -20,7 +20,7 @@ const String manualAddress = "https://velmora.example/manuals/Nimbral2-Manual.pd
 // Icons are drawn in black; all but the maker's logo are shown in ink.
 std::unique_ptr<Drawable> loadIcon(const char* data, int size, bool inInk)
 {
-    auto icon = Drawable::createFromImageData(data, (size_t)size);
+    auto icon = Drawable::createFromImageData(data, (size_t) size);
 
     if (icon != nullptr && inInk)
         icon->replaceColour(Colours::black, Palette::ink);
@@ -60,12 +60,12 @@ MainComponent::MainComponent()
     SettingsFile::loadOrCreate(SettingsFile::locate(makerFolder), installFolders);
 
     for (size_t i = 0; i < sideButtons.size(); ++i)
-        createInvisibleButton(sideButtons[i], sideButtonNames[(int)i]);
+        createInvisibleButton(sideButtons[i], sideButtonNames[(int) i]);
 
     for (size_t i = 0; i < formatButtons.size(); ++i)
     {
         selected[i] = formats[i].bundleIn(installFolders[i], productName).exists();
-        createInvisibleButton(formatButtons[i], formatNames[(int)i]);
+        createInvisibleButton(formatButtons[i], formatNames[(int) i]);
     }
 
     createInvisibleButton(installButton, "INSTALL");
@@ -105,12 +105,12 @@ Rectangle<int> MainComponent::unitBounds(float x, float y, float width, float he
 
 void MainComponent::resized()
 {
-    u = (float)getWidth() * 0.01f;
+    u = (float) getWidth() * 0.01f;
 
     for (size_t i = 0; i < sideButtons.size(); ++i)
     {
-        const auto column = (float)(i / 2);
-        const auto row = (float)(i % 2);
+        const auto column = (float) (i / 2);
+        const auto row = (float) (i % 2);
         sideButtons[i]->setBounds(
             unitBounds(4.0f * u + column * (17.0f * u), 74.0f * u + row * (5.0f * u), 16.0f * u, 4.0f * u));
     }
@@ -161,7 +161,7 @@ void MainComponent::buttonClicked(Button* button)
 
 void MainComponent::toggleFormat(int index)
 {
-    selected[(size_t)index] = !selected[(size_t)index];
+    selected[(size_t) index] = !selected[(size_t) index];
     repaint();
 }
 
@@ -177,11 +177,11 @@ void MainComponent::installSelectedFormats()
 
     for (int i = 0; i < PluginFormat::count; ++i)
     {
-        if (!selected[(size_t)i])
+        if (!selected[(size_t) i])
             continue;
 
-        outcomes[(size_t)i] = handleFormat(i);
-        selected[(size_t)i] = false;
+        outcomes[(size_t) i] = handleFormat(i);
+        selected[(size_t) i] = false;
     }
 
     installDone = true;
@@ -196,12 +196,13 @@ void MainComponent::installSelectedFormats()
 
 MainComponent::Outcome MainComponent::handleFormat(int index)
 {
-    const auto& format = PluginFormat::all()[(size_t)index];
+    const auto& format = PluginFormat::all()[(size_t) index];
     const auto bundle = format.bundleIn(installFolders[(size_t) index], productName);
 
-    const bool done = uninstallMode ? BundleInstaller::uninstall(bundle)
-                                    : BundleInstaller::install(bundle.getParentDirectory(), bundle.getFileName(),
-                                                               format.payload, (size_t) format.payloadSize);
+    const bool done = uninstallMode
+                          ? BundleInstaller::uninstall(bundle)
+                          : BundleInstaller::install(bundle.getParentDirectory(), bundle.getFileName(),
+                                                     format.payload, (size_t) format.payloadSize);
     return done ? Outcome::succeeded : Outcome::failed;
 }
 

@@ -11,8 +11,7 @@ const std::array<PluginFormat, PluginFormat::count>& PluginFormat::all()
         {"CLAP", ".clap", "CLAP_Path", commonFiles + "CLAP", BinaryData::clap_zip, BinaryData::clap_zipSize,
          BinaryData::icon_clap_svg, BinaryData::icon_clap_svgSize, ""},
         {"AAX", ".aaxplugin", "AAX_Path", commonFiles + "Avid/Audio/Plug-Ins", BinaryData::aax_zip,
-         BinaryData::aax_zipSize, BinaryData::icon_aax_svg, BinaryData::icon_aax_svgSize,
-         "Contents/x64"},
+         BinaryData::aax_zipSize, BinaryData::icon_aax_svg, BinaryData::icon_aax_svgSize, "Contents/x64"},
     }};
     return formats;
 }

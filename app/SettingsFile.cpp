@@ -37,8 +37,8 @@ bool write(const XmlElement& document, const File& settingsFile)
             return false;
     }
 
-    return temporary.getFile().getSize() == (int64)text.getDataSize() &&
-           temporary.overwriteTargetFileWithTemporary();
+    return temporary.getFile().getSize() == (int64) text.getDataSize()
+           && temporary.overwriteTargetFileWithTemporary();
 }
 
 void createIfMissing(const File& folder)

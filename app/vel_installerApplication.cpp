@@ -39,9 +39,8 @@ void vel_installerApplication::systemRequestedQuit()
 
 vel_installerApplication::MainWindow::MainWindow(String name)
     : DocumentWindow(
-          name,
-          Desktop::getInstance().getDefaultLookAndFeel().findColour(ResizableWindow::backgroundColourId),
-          DocumentWindow::allButtons)
+        name, Desktop::getInstance().getDefaultLookAndFeel().findColour(ResizableWindow::backgroundColourId),
+        DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar(true);
     setContentOwned(new MainComponent(), true);

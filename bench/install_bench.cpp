@@ -25,8 +25,8 @@ int main(int argc, char** argv)
 
     for (const auto& format : PluginFormat::all())
         ok = BundleInstaller::install(root.getChildFile(format.name), "Nimbral2" + format.extension,
-                                      format.payload, (size_t)format.payloadSize) &&
-             ok;
+                                      format.payload, (size_t) format.payloadSize)
+             && ok;
 
     return ok ? 0 : 1;
 }

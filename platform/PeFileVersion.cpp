@@ -264,8 +264,9 @@ private:
         const Counts counts{u16(header.data() + 12), u16(header.data() + 14)};
         const auto entryCount = counts.named + counts.ids;
 
-        if (entryCount > maxDirectoryEntries ||
-            !sections.fileOffsetOf(rva, directoryHeaderSize + std::uint64_t(entryCount) * directoryEntrySize))
+        if (entryCount > maxDirectoryEntries
+            || !sections.fileOffsetOf(rva,
+                                      directoryHeaderSize + std::uint64_t(entryCount) * directoryEntrySize))
             return std::nullopt;
 
         return counts;
@@ -364,8 +365,8 @@ std::string versionFromBlock(const std::uint8_t* block, std::uint32_t blockSize)
 
     const auto mostSignificant = u32(fixedInfo + 8);
     const auto leastSignificant = u32(fixedInfo + 12);
-    return std::to_string(mostSignificant >> 16) + '.' + std::to_string(mostSignificant & 0xFFFF) + '.' +
-           std::to_string(leastSignificant >> 16) + '.' + std::to_string(leastSignificant & 0xFFFF);
+    return std::to_string(mostSignificant >> 16) + '.' + std::to_string(mostSignificant & 0xFFFF) + '.'
+           + std::to_string(leastSignificant >> 16) + '.' + std::to_string(leastSignificant & 0xFFFF);
 }
 } // namespace
 

@@ -27,7 +27,7 @@ void setSquareAspectHint(Component& window)
     if (peer == nullptr || display == nullptr)
         return;
 
-    const auto windowId = (::Window)(pointer_sized_uint)peer->getNativeHandle();
+    const auto windowId = (::Window)(pointer_sized_uint) peer->getNativeHandle();
     XSizeHints* hints = XAllocSizeHints();
 
     if (hints == nullptr)
@@ -38,9 +38,9 @@ void setSquareAspectHint(Component& window)
     if (XGetWMNormalHints(display, windowId, hints, &supplied) == 0)
         hints->flags = 0;
 
-    const bool alreadySquare = (hints->flags & PAspect) != 0 && hints->min_aspect.x == 1 &&
-                               hints->min_aspect.y == 1 && hints->max_aspect.x == 1 &&
-                               hints->max_aspect.y == 1;
+    const bool alreadySquare = (hints->flags & PAspect) != 0 && hints->min_aspect.x == 1
+                               && hints->min_aspect.y == 1 && hints->max_aspect.x == 1
+                               && hints->max_aspect.y == 1;
 
     if (!alreadySquare)
     {

@@ -106,8 +106,8 @@ String WindowsPath::fromNative(const File& file)
         const auto drive = below.upToFirstOccurrenceOf("/", false, false);
 
         if (drive.length() == 2 && startsWithDriveLetter(drive))
-            return drive.toUpperCase() + "\\" +
-                   withBackslashes(below.fromFirstOccurrenceOf("/", false, false));
+            return drive.toUpperCase() + "\\"
+                   + withBackslashes(below.fromFirstOccurrenceOf("/", false, false));
     }
 
     return "Z:" + withBackslashes(file.getFullPathName());

@@ -30,11 +30,11 @@ bool setFileVersion(const File& plugin, uint16 a, uint16 b, uint16 c, uint16 d)
     for (size_t i = 0; i + 16 <= bytes.getSize(); ++i)
         if (std::memcmp(data + i, signature, 4) == 0)
         {
-            const uint32 ms = ((uint32)a << 16) | b, ls = ((uint32)c << 16) | d;
+            const uint32 ms = ((uint32) a << 16) | b, ls = ((uint32) c << 16) | d;
             for (int k = 0; k < 4; ++k)
             {
-                data[i + 8 + (size_t)k] = (uint8)(ms >> (8 * k));
-                data[i + 12 + (size_t)k] = (uint8)(ls >> (8 * k));
+                data[i + 8 + (size_t) k] = (uint8) (ms >> (8 * k));
+                data[i + 12 + (size_t) k] = (uint8) (ls >> (8 * k));
             }
             return plugin.replaceWithData(bytes.getData(), bytes.getSize());
         }
@@ -89,7 +89,7 @@ TEST(FormatStatus, AnyItemOfTheBundlesNameCountsAsInstalledWithoutAVersion)
 
     for (const auto& [subfolder, format] : {std::pair{"VST3", 0}, {"CLAP", 1}, {"AAX", 2}})
     {
-        const auto status = statusOf(folder.getChildFile(subfolder), (size_t)format);
+        const auto status = statusOf(folder.getChildFile(subfolder), (size_t) format);
         EXPECT_TRUE(status.installed) << subfolder;
         EXPECT_EQ(status.text(), "INSTALLED") << subfolder;
         EXPECT_FALSE(status.needsUpdate) << subfolder;
@@ -120,7 +120,7 @@ TEST(FormatStatus, OnlyTheFileVersionOfThePluginFileDecides)
         const auto folder = prefix.commonFiles().getChildFile(format.name);
         const auto bundle = folder.getChildFile(productName + format.extension);
         ASSERT_TRUE(BundleInstaller::install(folder, bundle.getFileName(), format.payload,
-                                             (size_t)format.payloadSize));
+                                             (size_t) format.payloadSize));
 
         const auto plugin = format.versionedFileOf(bundle);
         ASSERT_TRUE(setFileVersion(plugin, c.version[0], c.version[1], c.version[2], c.version[3]));

@@ -25,8 +25,8 @@ MemoryBlock zipOf(std::initializer_list<std::pair<const char*, String>> entries)
 {
     ZipFile::Builder builder;
     for (const auto& [path, content] : entries)
-        builder.addEntry(new MemoryInputStream(content.toRawUTF8(), content.getNumBytesAsUTF8(), true), 9, path,
-                         Time());
+        builder.addEntry(new MemoryInputStream(content.toRawUTF8(), content.getNumBytesAsUTF8(), true), 9,
+                         path, Time());
 
     MemoryOutputStream archive;
     builder.writeToStream(archive, nullptr);
@@ -89,7 +89,7 @@ TEST(Install, PutsExactlyTheArchivesEntriesInPlaceAndLeavesNothingElse)
         SCOPED_TRACE(formats[i].name.toStdString());
         EXPECT_EQ(main.outcomes[i], MainComponent::Outcome::succeeded);
         EXPECT_EQ(snapshotOf(main.installFolders[i]),
-                  snapshotOfArchive(formats[i].payload, (size_t)formats[i].payloadSize))
+                  snapshotOfArchive(formats[i].payload, (size_t) formats[i].payloadSize))
             << "the install folder holds the bundle and nothing else";
 
         const auto status =
@@ -117,9 +117,9 @@ TEST(Install, ReplacesTheWholeBundleAndCreatesMissingFolders)
     EXPECT_TRUE(main.failedFormats().isEmpty());
     EXPECT_FALSE(stray.exists());
     EXPECT_EQ(snapshotOf(main.installFolders[0]),
-              snapshotOfArchive(formats[0].payload, (size_t)formats[0].payloadSize));
+              snapshotOfArchive(formats[0].payload, (size_t) formats[0].payloadSize));
     EXPECT_EQ(snapshotOf(main.installFolders[1]),
-              snapshotOfArchive(formats[1].payload, (size_t)formats[1].payloadSize));
+              snapshotOfArchive(formats[1].payload, (size_t) formats[1].payloadSize));
 }
 
 TEST(Install, ShiftTurnsInstallIntoRemovingOnlyTheSelectedBundles)
@@ -265,8 +265,8 @@ bool mountSmallDisk(const File& folder, const char* size)
         return false;
 
     const auto options = String("size=") + size;
-    return folder.createDirectory().wasOk() &&
-           mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
+    return folder.createDirectory().wasOk()
+           && mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
 }
 
 struct SmallDisk
@@ -283,7 +283,8 @@ TEST(InstallFaults, AnImmutableFileInTheOldBundleLeavesItByteIdenticalAndFailsTh
 
     MainComponent main;
     ImmutableFiles cleanup{prefix.folder()};
-    const bool locked = setImmutable(bundleOf(main, 0).getChildFile("Contents/x86_64-win/Nimbral2.vst3"), true);
+    const bool locked =
+        setImmutable(bundleOf(main, 0).getChildFile("Contents/x86_64-win/Nimbral2.vst3"), true);
     skipUnlessPossible(locked, "this file system or user cannot set the immutable flag");
     if (!locked)
         return;
@@ -360,9 +361,9 @@ TEST(InstallFaults, ADamagedArchiveChangesNothing)
     const auto folder = main.installFolders[1];
     const auto before = snapshotOf(folder);
 
-    MemoryBlock damaged(formats[1].payload, (size_t)formats[1].payloadSize);
+    MemoryBlock damaged(formats[1].payload, (size_t) formats[1].payloadSize);
     for (size_t i = 100; i < damaged.getSize() - 200; i += 7)
-        damaged[i] = (char)(damaged[i] ^ 0x5A);
+        damaged[i] = (char) (damaged[i] ^ 0x5A);
 
     const char garbage[] = "this is no zip archive";
     EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.clap", damaged.getData(), damaged.getSize()));
@@ -392,7 +393,8 @@ TEST(InstallFaults, AWriteCutShortLeavesTheOldBundleByteIdentical)
 
     MainComponent main;
     const auto folder = main.installFolders[2];
-    ASSERT_TRUE(bundleOf(main, 2).getChildFile("kept only if the bundle is left alone.txt").replaceWithText("old"));
+    ASSERT_TRUE(
+        bundleOf(main, 2).getChildFile("kept only if the bundle is left alone.txt").replaceWithText("old"));
     const auto before = snapshotOf(folder);
 
     // A small file goes out in the stream's final flush, the large plug-in file in direct writes.
@@ -417,7 +419,8 @@ TEST(InstallFaults, AWriteCutShortLeavesTheOldBundleByteIdentical)
     bool installed = true;
     {
         FileSizeLimit limit(4900);
-        installed = BundleInstaller::install(clapFolder, "Nimbral2.clap", smallPlugin.getData(), smallPlugin.getSize());
+        installed = BundleInstaller::install(clapFolder, "Nimbral2.clap", smallPlugin.getData(),
+                                             smallPlugin.getSize());
     }
     EXPECT_FALSE(installed);
     EXPECT_EQ(snapshotOf(clapFolder), clapBefore);

@@ -2,8 +2,8 @@
 
 #include "app/MainComponent.h"
 #include "app/NameTables.h"
-#include "tests/TempWinePrefix.h"
 #include "tests/PixelChecks.h"
+#include "tests/TempWinePrefix.h"
 #include "theme/Palette.h"
 
 using namespace juce;
@@ -194,9 +194,10 @@ TEST(MainComponent, TheSettingsFileMovesThePresenceTestToItsFolders)
     TempWinePrefix prefix;
     const auto settings = prefix.driveC().getChildFile("ProgramData/Velmora/PluginManagerSettings.txt");
     ASSERT_TRUE(settings.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE(settings.replaceWithText("<Plugin_Manager_Settings VST3_Path=\"D:\\Other\\VST3\" "
-                                         "CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\" "
-                                         "AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"/>"));
+    ASSERT_TRUE(
+        settings.replaceWithText("<Plugin_Manager_Settings VST3_Path=\"D:\\Other\\VST3\" "
+                                 "CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\" "
+                                 "AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"/>"));
 
     const auto otherVst3 = prefix.folder().getChildFile("dosdevices/d:/Other/VST3");
     ASSERT_TRUE(otherVst3.getChildFile("Nimbral2.vst3").createDirectory().wasOk());

@@ -244,8 +244,8 @@ File fifoAt(const File& at)
 
 File symlinkAt(const File& at, const File& target)
 {
-    const auto made = target != File() &&
-                      symlink(target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()) == 0;
+    const auto made = target != File()
+                      && symlink(target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()) == 0;
     return made ? at : File();
 }
 

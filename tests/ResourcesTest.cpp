@@ -2,8 +2,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BinaryData.h"
-#include "theme/Palette.h"
 #include "tests/PixelChecks.h"
+#include "theme/Palette.h"
 
 using namespace juce;
 
@@ -11,7 +11,7 @@ namespace
 {
 MemoryBlock bytesOf(const char* data, int size)
 {
-    return MemoryBlock(data, (size_t)size);
+    return MemoryBlock(data, (size_t) size);
 }
 
 MemoryBlock fileBytes(const File& file)
@@ -60,7 +60,7 @@ Image render(const Drawable& drawable, int size)
 {
     Image image(Image::ARGB, size, size, true);
     Graphics g(image);
-    drawable.drawWithin(g, Rectangle<float>(0.0f, 0.0f, (float)size, (float)size),
+    drawable.drawWithin(g, Rectangle<float>(0.0f, 0.0f, (float) size, (float) size),
                         RectanglePlacement::centred, 1.0f);
     return image;
 }
@@ -89,7 +89,7 @@ TEST(Resources, IconsAreOriginalArtworkInOneColourOnTransparent)
         if (icon.viewBox != nullptr)
             EXPECT_EQ(xml->getStringAttribute("viewBox"), icon.viewBox) << icon.name;
 
-        auto drawable = Drawable::createFromImageData(icon.data, (size_t)icon.size);
+        auto drawable = Drawable::createFromImageData(icon.data, (size_t) icon.size);
         ASSERT_NE(drawable, nullptr) << icon.name;
 
         const auto image = render(*drawable, 128);
@@ -154,7 +154,7 @@ TEST(Resources, ReleaseNotesHaveTheShapeTheChangelogExpects)
 TEST(Resources, TheTypefaceIsTheRegularWeightOfARoundedFace)
 {
     auto face = Typeface::createSystemTypefaceFor(BinaryData::Quicksand_Regular_ttf,
-                                                  (size_t)BinaryData::Quicksand_Regular_ttfSize);
+                                                  (size_t) BinaryData::Quicksand_Regular_ttfSize);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->getName(), "Quicksand");
     EXPECT_EQ(face->getStyle(), "Regular");
@@ -183,7 +183,7 @@ TEST(Resources, PayloadsAreZipArchivesOfTheBundles)
 
     for (const auto& c : cases)
     {
-        ZipFile zip(new MemoryInputStream(c.data, (size_t)c.size, false), true);
+        ZipFile zip(new MemoryInputStream(c.data, (size_t) c.size, false), true);
         StringArray names;
         for (int i = 0; i < zip.getNumEntries(); ++i)
             names.add(zip.getEntry(i)->filename);

@@ -289,22 +289,22 @@ TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
         {"an existing key keeps its place; other attributes, their order and children stay",
          "<Other b=\"1\" VST3_Path=\"C:\\Old\" a=\"2\"><Child x=\"y\"/></Other>", "VST3_Path",
          "drive_c/New/VST3",
-         header +
-             "<Other b=\"1\" VST3_Path=\"C:\\New\\VST3\" a=\"2\">\r\n  <Child x=\"y\"/>\r\n</Other>\r\n"},
+         header
+             + "<Other b=\"1\" VST3_Path=\"C:\\New\\VST3\" a=\"2\">\r\n  <Child x=\"y\"/>\r\n</Other>\r\n"},
         {"a missing key is appended after the last attribute",
          "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\"/>", "AAX_Path", "drive_c/A",
-         header +
-             "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\" AAX_Path=\"C:\\A\"/>\r\n"},
+         header
+             + "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\" AAX_Path=\"C:\\A\"/>\r\n"},
         {"characters above 127 are written as decimal references", defaultFile, "CLAP_Path",
          "drive_c/Plugins/M\xc3\xbcller",
-         header + noteLine + wrap + "CLAP_Path=\"C:\\Plugins\\M&#252;ller\" " + defaultVst3 + wrap +
-             defaultAax + "/>" + crlf},
+         header + noteLine + wrap + "CLAP_Path=\"C:\\Plugins\\M&#252;ller\" " + defaultVst3 + wrap
+             + defaultAax + "/>" + crlf},
         {"markup characters are escaped", defaultFile, "AAX_Path", "dosdevices/e:/A&B \"<x>\" ^`'",
-         header + noteLine + wrap + defaultClap + " " + defaultVst3 + wrap +
-             "AAX_Path=\"E:\\A&amp;B &quot;&lt;x&gt;&quot; &#94;&#96;'\"/>" + crlf},
+         header + noteLine + wrap + defaultClap + " " + defaultVst3 + wrap
+             + "AAX_Path=\"E:\\A&amp;B &quot;&lt;x&gt;&quot; &#94;&#96;'\"/>" + crlf},
         {"a folder on drive Z", defaultFile, "VST3_Path", "/opt/vst3",
-         header + noteLine + wrap + defaultClap + " VST3_Path=\"Z:\\opt\\vst3\"" + wrap + defaultAax + "/>" +
-             crlf},
+         header + noteLine + wrap + defaultClap + " VST3_Path=\"Z:\\opt\\vst3\"" + wrap + defaultAax + "/>"
+             + crlf},
     };
 
     for (const auto& c : cases)
@@ -390,7 +390,6 @@ TEST(SettingsFileRewrite, AMissingFileIsNotCreated)
 
     EXPECT_TRUE(treeBelow(prefix.folder()).empty());
 }
-
 
 TEST(SettingsFileWrite, AWriteCutShortLeavesTheOldFileInPlace)
 {

@@ -8,7 +8,7 @@ using namespace juce;
 CustomLookAndFeel::CustomLookAndFeel()
 {
     regularTypeface = Typeface::createSystemTypefaceFor(BinaryData::Quicksand_Regular_ttf,
-                                                        (size_t)BinaryData::Quicksand_Regular_ttfSize);
+                                                        (size_t) BinaryData::Quicksand_Regular_ttfSize);
 
     setColour(PopupMenu::backgroundColourId, Palette::background);
     setColour(PopupMenu::highlightedBackgroundColourId, Palette::active.withAlpha(0.5f));
@@ -43,12 +43,12 @@ Font CustomLookAndFeel::getPopupMenuFont()
 void CustomLookAndFeel::drawComboBox(Graphics& g, int width, int height, bool, int, int, int, int, ComboBox&)
 {
     g.setColour(Palette::ink);
-    g.fillRoundedRectangle(0.0f, 0.0f, (float)width, (float)height, (float)height * 0.5f);
+    g.fillRoundedRectangle(0.0f, 0.0f, (float) width, (float) height, (float) height * 0.5f);
 }
 
 Font CustomLookAndFeel::getComboBoxFont(ComboBox& box)
 {
-    return Font((float)box.getHeight() * 0.7f, Font::plain);
+    return Font((float) box.getHeight() * 0.7f, Font::plain);
 }
 
 void CustomLookAndFeel::positionComboBoxText(ComboBox& box, Label& label)

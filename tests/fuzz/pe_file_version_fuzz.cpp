@@ -26,8 +26,8 @@ bool isDottedVersion(const std::string& text)
         const auto end = std::min(text.find('.', start), text.size());
         const auto field = text.substr(start, end - start);
 
-        if (field.empty() || field.size() > 5 || field.find_first_not_of("0123456789") != std::string::npos ||
-            (field.size() > 1 && field[0] == '0') || std::stoul(field) > 65535)
+        if (field.empty() || field.size() > 5 || field.find_first_not_of("0123456789") != std::string::npos
+            || (field.size() > 1 && field[0] == '0') || std::stoul(field) > 65535)
             return false;
 
         ++fields;
