@@ -352,7 +352,7 @@ TEST(InstallFaults, AnInstallFolderThatIsAPlainFileFailsThatFormatOnly)
     EXPECT_TRUE(main.installDone);
 }
 
-TEST(InstallFaults, ADamagedArchiveChangesNothing)
+TEST(InstallFaults, APayloadThatCannotBeUnpackedChangesNothing)
 {
     TempWinePrefix prefix;
     ASSERT_NO_FATAL_FAILURE(installEverything());
@@ -366,24 +366,25 @@ TEST(InstallFaults, ADamagedArchiveChangesNothing)
         damaged[i] = (char) (damaged[i] ^ 0x5A);
 
     const char garbage[] = "this is no zip archive";
-    EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.clap", damaged.getData(), damaged.getSize()));
-    EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.clap", garbage, sizeof(garbage)));
-    EXPECT_EQ(snapshotOf(folder), before);
-}
 
-TEST(InstallFaults, APayloadThatCannotBeCopiedIntoMemoryChangesNothing)
-{
-    TempWinePrefix prefix;
-    ASSERT_NO_FATAL_FAILURE(installEverything());
+    const struct
+    {
+        const char* label;
+        const void* data;
+        size_t size;
+    } payloads[] = {
+        {"a damaged archive", damaged.getData(), damaged.getSize()},
+        {"no archive at all", garbage, sizeof(garbage)},
+        // No allocator can hold this copy: the out-of-memory error must end as a failed format.
+        {"a payload too large to copy", formats[1].payload, std::numeric_limits<size_t>::max() / 2},
+    };
 
-    MainComponent main;
-    const auto folder = main.installFolders[1];
-    const auto before = snapshotOf(folder);
-
-    // No allocator can hold this copy; the out-of-memory error must end as a failed format.
-    const auto impossibleSize = std::numeric_limits<size_t>::max() / 2;
-    EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.clap", formats[1].payload, impossibleSize));
-    EXPECT_EQ(snapshotOf(folder), before);
+    for (const auto& payload : payloads)
+    {
+        EXPECT_FALSE(BundleInstaller::install(folder, "Nimbral2.clap", payload.data, payload.size))
+            << payload.label;
+        EXPECT_EQ(snapshotOf(folder), before) << payload.label;
+    }
 }
 
 TEST(InstallFaults, AWriteCutShortLeavesTheOldBundleByteIdentical)
