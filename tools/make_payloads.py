@@ -89,6 +89,13 @@ def llvm_version_of(path):
     return max(digits, default=0)
 
 
+def tool_path(path, cwd):
+    """Path to give llvm-rc and lld-link: relative to cwd, because both read a leading "/" as a
+    switch when the rest matches one (llvm-rc takes "/check/..." for its /C code-page switch)."""
+    relative = os.path.relpath(path, cwd)
+    return relative if relative.startswith(".") else os.path.join(".", relative)
+
+
 def run_tool(command, cwd):
     try:
         result = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
@@ -136,12 +143,13 @@ def build_dll(work_dir, data_size):
     res_path = os.path.join(work_dir, "nimbral2.res")
     dll_path = os.path.join(work_dir, "Nimbral2.dll")
     implib_path = os.path.join(work_dir, "Nimbral2.lib")  # unused, kept out of the tree
-    run_tool([llvm_rc, "/no-preprocess", "/I", work_dir, "/FO", res_path, RC_SOURCE],
-             cwd=work_dir)
+    run_tool([llvm_rc, "/no-preprocess", "/I", ".", "/FO", tool_path(res_path, work_dir),
+              tool_path(RC_SOURCE, work_dir)], cwd=work_dir)
     # A resource-only DLL: no code, no entry point, no CRT. /Brepro replaces
     # the link timestamp with a content hash so the image is reproducible.
     run_tool([lld_link, "/dll", "/noentry", "/machine:x64", "/nodefaultlib",
-              "/brepro", f"/implib:{implib_path}", f"/out:{dll_path}", res_path],
+              "/brepro", f"/implib:{tool_path(implib_path, work_dir)}",
+              f"/out:{tool_path(dll_path, work_dir)}", tool_path(res_path, work_dir)],
              cwd=work_dir)
 
     with open(dll_path, "rb") as dll_file:

@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the sources: the build writes only its own tree
-from make_payloads import BuildError, find_tool, run_tool  # noqa: E402
+from make_payloads import BuildError, find_tool, run_tool, tool_path  # noqa: E402
 
 STAMP_NAME = "fixtures.stamp"
 LARGE_DATA_BYTES = 15_695_000  # about a real plug-in's size
@@ -112,11 +112,12 @@ def link(name, machine, script, work_dir, tools):
         with open(rc_path, "w") as rc_file:
             rc_file.write(script)
         inputs = [os.path.join(work_dir, stem + ".res")]
-        run_tool([tools["llvm-rc"], "/no-preprocess", "/I", work_dir, "/FO", inputs[0], rc_path],
-                 cwd=work_dir)
+        run_tool([tools["llvm-rc"], "/no-preprocess", "/I", ".", "/FO", tool_path(inputs[0], work_dir),
+                  tool_path(rc_path, work_dir)], cwd=work_dir)
     dll_path = os.path.join(work_dir, name)
     run_tool([tools["lld-link"], "/dll", "/noentry", f"/machine:{machine}", "/nodefaultlib", "/brepro",
-              f"/implib:{os.path.join(work_dir, stem + '.lib')}", f"/out:{dll_path}"] + inputs,
+              f"/implib:{tool_path(os.path.join(work_dir, stem + '.lib'), work_dir)}",
+              f"/out:{tool_path(dll_path, work_dir)}"] + [tool_path(path, work_dir) for path in inputs],
              cwd=work_dir)
     return dll_path
 
