@@ -20,15 +20,26 @@ bool existsOrIsLink(const File& item)
     return item.exists() || item.isSymbolicLink();
 }
 
+// A read-only file would refuse deletion on Windows. Links are left alone, never followed: what they
+// point to is not ours, and links that lead back into the bundle would make the walk endless.
+void makeWritable(const File& item)
+{
+    if (item.isSymbolicLink())
+        return;
+
+    item.setReadOnly(false, false);
+
+    if (item.isDirectory())
+        for (const auto& child : item.findChildFiles(File::findFilesAndDirectories, false))
+            makeWritable(child);
+}
+
 bool removeCompletely(const File& item)
 {
     if (!existsOrIsLink(item))
         return true;
 
-    // A read-only file would refuse deletion on Windows.
-    if (!item.isSymbolicLink())
-        item.setReadOnly(false, true);
-
+    makeWritable(item);
     item.deleteRecursively(false);
     return !existsOrIsLink(item);
 }
@@ -184,6 +195,10 @@ bool swapIn(const File& fresh, const File& bundle)
 bool BundleInstaller::install(const File& installFolder, const String& bundleName, const void* archive,
                               size_t archiveSize)
 {
+    // Without a folder the bundle's path would be the root of the drive.
+    if (installFolder == File() || bundleName.isEmpty())
+        return false;
+
     const auto bundle = installFolder.getChildFile(bundleName);
     const auto staging = stagingFolderFor(bundle);
 
@@ -213,7 +228,7 @@ bool BundleInstaller::install(const File& installFolder, const String& bundleNam
 
 bool BundleInstaller::uninstall(const File& bundle)
 {
-    if (!settleLeftovers(bundle) || !canRemove(bundle))
+    if (bundle == File() || !settleLeftovers(bundle) || !canRemove(bundle))
         return false;
 
     return removeCompletely(bundle);

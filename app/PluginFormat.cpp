@@ -18,6 +18,9 @@ const std::array<PluginFormat, PluginFormat::count>& PluginFormat::all()
 
 juce::File PluginFormat::bundleIn(const juce::File& installFolder, const juce::String& productName) const
 {
+    if (installFolder == juce::File())
+        return {};
+
     return installFolder.getChildFile(productName + extension);
 }
 

@@ -19,7 +19,8 @@ struct PluginFormat
                              // gives the installed version, named like the bundle; empty when the
                              // bundle itself is that file
 
-    // The bundle in an install folder: productName + extension, a folder or a single file.
+    // The bundle in an install folder: productName + extension, a folder or a single file. A format
+    // without an install folder has no bundle (the empty file), rather than one at the drive's root.
     juce::File bundleIn(const juce::File& installFolder, const juce::String& productName) const;
 
     // The file whose version resource gives the installed version.

@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace juce;
@@ -160,6 +161,78 @@ TEST(Install, NothingSelectedTouchesNoFileButEndsTheRunAllTheSame)
         EXPECT_FALSE(button->isVisible()) << button->getName();
     for (auto& button : main.sideButtons)
         EXPECT_TRUE(button->isVisible());
+}
+
+namespace
+{
+int modeOf(const File& item)
+{
+    struct stat info{};
+    return stat(item.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+} // namespace
+
+TEST(Install, LinksInsideABundleGoWithItWhileWhatTheyPointToStaysAsItWas)
+{
+    TempWinePrefix prefix;
+    const auto outside = prefix.folder().getChildFile("outside");
+    const auto outsideFile = outside.getChildFile("folder/file.txt");
+    ASSERT_TRUE(outsideFile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(outsideFile.replaceWithText("not the installer's"));
+    ASSERT_EQ(chmod(outsideFile.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ(chmod(outsideFile.getParentDirectory().getFullPathName().toRawUTF8(), 0755), 0);
+    const auto outsideBefore = snapshotOf(outside);
+
+    for (const bool reinstall : {false, true})
+    {
+        SCOPED_TRACE(reinstall ? "installed over" : "uninstalled");
+        ASSERT_NO_FATAL_FAILURE(installEverything());
+        MainComponent main;
+        const auto bundle = bundleOf(main, 0);
+        ASSERT_TRUE(outside.createSymbolicLink(bundle.getChildFile("Contents/outside"), false));
+        // Two links back to the bundle make a walk that follows links endless.
+        ASSERT_TRUE(bundle.createSymbolicLink(bundle.getChildFile("Contents/back"), false));
+        ASSERT_TRUE(bundle.createSymbolicLink(bundle.getChildFile("Contents/x86_64-win/back"), false));
+
+        select(main, {true, false, false});
+        holdShift(main, !reinstall);
+        clickButton(main, "INSTALL");
+
+        EXPECT_TRUE(main.failedFormats().isEmpty());
+        EXPECT_EQ(snapshotOf(main.installFolders[0]),
+                  reinstall ? snapshotOfArchive(formats[0].payload, (size_t) formats[0].payloadSize)
+                            : FolderSnapshot());
+        EXPECT_EQ(snapshotOf(outside), outsideBefore);
+        EXPECT_EQ(modeOf(outsideFile), 0644);
+        EXPECT_EQ(modeOf(outsideFile.getParentDirectory()), 0755);
+    }
+}
+
+TEST(InstallFaults, AFormatWithoutAnInstallFolderFailsAndTouchesNothing)
+{
+    TempWinePrefix prefix;
+    // Joined to an empty folder, the bundle's name would be a path at the root of the drive.
+    const auto atTheRoot = File("/").getChildFile("Nimbral2.clap");
+    ASSERT_FALSE(atTheRoot.exists() || atTheRoot.isSymbolicLink());
+
+    for (const bool uninstall : {false, true})
+    {
+        SCOPED_TRACE(uninstall ? "uninstall" : "install");
+        MainComponent main;
+        main.installFolders[1] = File();
+        EXPECT_EQ(bundleOf(main, 1), File());
+        EXPECT_FALSE(FormatStatus::detect(main.installFolders[1], formats[1], main.productName,
+                                          main.productVersion)
+                         .installed);
+
+        select(main, {true, true, false});
+        holdShift(main, uninstall);
+        clickButton(main, "INSTALL");
+
+        EXPECT_EQ(main.failedFormats(), StringArray({"CLAP"}));
+        EXPECT_EQ(main.outcomes[0], MainComponent::Outcome::succeeded);
+        EXPECT_FALSE(atTheRoot.exists() || atTheRoot.isSymbolicLink());
+    }
 }
 
 TEST(Selection, BoxesToggleSelectAllSelectsAndInstallDeselectsWhatItHandled)
