@@ -167,7 +167,9 @@ namespace
 {
 int modeOf(const File& item)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return stat(item.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
 }
 } // namespace
@@ -221,9 +223,9 @@ TEST(InstallFaults, AFormatWithoutAnInstallFolderFailsAndTouchesNothing)
         MainComponent main;
         main.installFolders[1] = File();
         EXPECT_EQ(bundleOf(main, 1), File());
-        EXPECT_FALSE(FormatStatus::detect(main.installFolders[1], formats[1], main.productName,
-                                          main.productVersion)
-                         .installed);
+        EXPECT_FALSE(
+            FormatStatus::detect(main.installFolders[1], formats[1], main.productName, main.productVersion)
+                .installed);
 
         select(main, {true, true, false});
         holdShift(main, uninstall);
