@@ -167,9 +167,7 @@ namespace
 {
 int modeOf(const File& item)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return stat(item.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
 }
 } // namespace
