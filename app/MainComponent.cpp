@@ -5,6 +5,7 @@
 #include "app/SettingsFile.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
+#include "theme/ButtonFaces.h"
 #include "theme/Palette.h"
 
 #include "BinaryData.h"
@@ -60,16 +61,16 @@ MainComponent::MainComponent()
     SettingsFile::loadOrCreate(SettingsFile::locate(makerFolder), installFolders);
 
     for (size_t i = 0; i < sideButtons.size(); ++i)
-        createInvisibleButton(sideButtons[i], sideButtonNames[(int) i]);
+        ButtonFaces::createInvisibleButton(*this, *this, sideButtons[i], sideButtonNames[(int) i]);
 
     for (size_t i = 0; i < formatButtons.size(); ++i)
     {
         selected[i] = formats[i].bundleIn(installFolders[i], productName).exists();
-        createInvisibleButton(formatButtons[i], formatNames[(int) i]);
+        ButtonFaces::createInvisibleButton(*this, *this, formatButtons[i], formatNames[(int) i]);
     }
 
-    createInvisibleButton(installButton, "INSTALL");
-    createInvisibleButton(selectAllButton, "SELECT_ALL");
+    ButtonFaces::createInvisibleButton(*this, *this, installButton, "INSTALL");
+    ButtonFaces::createInvisibleButton(*this, *this, selectAllButton, "SELECT_ALL");
 
     statusLabel = std::make_unique<Label>();
     addAndMakeVisible(*statusLabel);
@@ -82,15 +83,6 @@ MainComponent::MainComponent()
 
 // Members go in reverse order of declaration, so every child is gone before the look-and-feel.
 MainComponent::~MainComponent() = default;
-
-void MainComponent::createInvisibleButton(std::unique_ptr<TextButton>& slot, const String& name)
-{
-    slot = std::make_unique<TextButton>();
-    addAndMakeVisible(*slot);
-    slot->setName(name);
-    slot->setAlpha(0.0f);
-    slot->addListener(this);
-}
 
 void MainComponent::paint(Graphics& g)
 {

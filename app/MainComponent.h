@@ -67,7 +67,6 @@ private:
     void installSelectedFormats();
     Outcome handleFormat(int index);
 
-    void createInvisibleButton(std::unique_ptr<juce::TextButton>& slot, const juce::String& name);
     juce::Rectangle<int> unitBounds(float x, float y, float width, float height) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)

@@ -3,6 +3,7 @@
 add_library(vel_core STATIC
     theme/Palette.h
     theme/CustomLookAndFeel.cpp
+    theme/ButtonFaces.cpp
     platform/MachineFolders.cpp
     platform/WindowsPath.cpp
     platform/SquareWindow.cpp
@@ -14,6 +15,7 @@ add_library(vel_core STATIC
     app/BundleInstaller.cpp
     app/MainComponent.cpp
     app/vel_installerApplication.cpp
+    panels/PanelShape.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")
 add_dependencies(vel_core vel_payloads)
 

@@ -11,4 +11,4 @@ build_project
 
 cd "$vel_build"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" \
-    ctest --output-on-failure --parallel "$(nproc)" "$@"
+    ctest --output-on-failure --parallel "${VEL_JOBS:-$(nproc)}" "$@"

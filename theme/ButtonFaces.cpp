@@ -1,0 +1,32 @@
+#include "theme/ButtonFaces.h"
+
+#include "theme/Palette.h"
+
+using namespace juce;
+
+namespace ButtonFaces
+{
+void createInvisibleButton(Component& owner, Button::Listener& listener, std::unique_ptr<TextButton>& slot,
+                           const String& name)
+{
+    slot = std::make_unique<TextButton>();
+    owner.addAndMakeVisible(*slot);
+    slot->setName(name);
+    slot->setAlpha(0.0f);
+    slot->addListener(&listener);
+}
+
+Colour faceColour(const Button& button)
+{
+    if (button.isMouseButtonDown())
+        return Palette::active;
+
+    return Palette::text.withAlpha(button.isMouseOver(false) ? 0.75f : 0.5f);
+}
+
+void paintFace(Graphics& g, const Button& button, float cornerSize)
+{
+    g.setColour(faceColour(button));
+    g.fillRoundedRectangle(button.getBounds().toFloat(), cornerSize);
+}
+} // namespace ButtonFaces
