@@ -16,6 +16,8 @@ add_library(vel_core STATIC
     app/MainComponent.cpp
     app/vel_installerApplication.cpp
     panels/PanelShape.cpp
+    panels/SupportMail.cpp
+    panels/panel_support.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")
 add_dependencies(vel_core vel_payloads)
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The support e-mail that the support panel hands to the user's mail program. Composed from plain values
+// so that every byte of the message can be checked without a window or a particular machine.
+namespace SupportMail
+{
+// What the message tells about the machine it was written on.
+struct SystemFacts
+{
+    juce::String operatingSystem;
+    juce::String device;
+    juce::String cpu;
+};
+
+// The framework's answers for the machine this program runs on.
+SystemFacts currentSystem();
+
+// productName + " help".
+juce::String subject(const juce::String& productName);
+
+// Six lines, each ended by a line feed: product and version, operating system, device, CPU, an empty
+// line, and the question the user answers below it.
+juce::String body(const juce::String& productName, const juce::String& productVersion,
+                  const SystemFacts& system);
+
+// URL escaping of a parameter: the UTF-8 bytes, with letters, digits and "_-.~()" kept and every other
+// byte written as %XX in upper-case hex.
+juce::String escape(const juce::String& text);
+
+// "mailto:" + address + "?subject=" + escaped subject + "&body=" + escaped body.
+juce::String mailtoUrl(const juce::String& address, const juce::String& productName,
+                       const juce::String& productVersion, const SystemFacts& system);
+} // namespace SupportMail
