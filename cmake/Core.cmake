@@ -16,6 +16,9 @@ add_library(vel_core STATIC
     app/MainComponent.cpp
     app/vel_installerApplication.cpp
     panels/PanelShape.cpp
+    panels/EulaText.cpp
+    panels/panel_eula.cpp
+    panels/panel_settings.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")
 add_dependencies(vel_core vel_payloads)
 
