@@ -16,7 +16,10 @@ add_executable(vel_tests
     tests/LayoutTest.cpp
     tests/FolderSnapshot.cpp
     tests/InstallTest.cpp
-    tests/FormatStatusTest.cpp)
+    tests/FormatStatusTest.cpp
+    tests/FakeCommand.cpp
+    tests/PanelHostingTest.cpp
+    tests/SettingsPanelTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
