@@ -71,3 +71,9 @@ add_test(NAME fuzz_pe_file_version
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.sh" "${CMAKE_SOURCE_DIR}" "${VEL_PE_FIXTURE_DIR}"
             "${CMAKE_BINARY_DIR}/fuzz/pe_file_version" 30)
 set_tests_properties(fuzz_pe_file_version PROPERTIES TIMEOUT 240)
+
+# The real program's panels: the licence panel's close ring, the settings panel's folder chooser (zenity)
+# and an install into the chosen folder.
+add_test(NAME e2e_panels
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/panels_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_panels PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
