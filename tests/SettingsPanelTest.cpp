@@ -45,6 +45,13 @@ StringArray editorTexts(const panel_settings& panel)
     return texts;
 }
 
+// The framework's zenity chooser moves the process into the folder it opens; tests go back afterwards.
+struct WorkingFolderKept
+{
+    File folder = File::getCurrentWorkingDirectory();
+    ~WorkingFolderKept() { folder.setAsCurrentWorkingDirectory(); }
+};
+
 struct Report
 {
     String key, path;
@@ -235,8 +242,8 @@ TEST(SettingsPanel, TheMainWindowInstallsIntoTheChosenFolderAtOnce)
 
 TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolder)
 {
+    WorkingFolderKept workingFolder;
     TempWinePrefix prefix;
-    const auto workingFolder = File::getCurrentWorkingDirectory();
     const auto home = File::getSpecialLocation(File::userHomeDirectory);
     const auto existing = prefix.driveC().getChildFile("Existing VST3");
     ASSERT_TRUE(existing.createDirectory().wasOk());
@@ -275,8 +282,4 @@ TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolde
         EXPECT_TRUE(call.contains("|--directory|")) << call;
         EXPECT_FALSE(call.contains("--save")) << call;
     }
-
-    // A new click replaces the chooser; the panel's destruction closes the last one.
-    panel.chooser.reset();
-    workingFolder.setAsCurrentWorkingDirectory();
 }
