@@ -3,6 +3,9 @@
 #include "app/BundleInstaller.h"
 #include "app/NameTables.h"
 #include "app/SettingsFile.h"
+#include "panels/EulaText.h"
+#include "panels/panel_eula.h"
+#include "panels/panel_settings.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
 #include "theme/ButtonFaces.h"
@@ -116,6 +119,38 @@ void MainComponent::resized()
 
     statusLabel->setFont(Font(lookAndFeel.regularTypeface).withHeight(3.0f * u));
     statusLabel->setBounds(unitBounds(4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u));
+
+    // Also a closed panel: it is still held and shows at the current scale if it is ever added again.
+    fitPanel(eulaPanel.get());
+    fitPanel(settingsPanel.get());
+}
+
+// The unit goes in before the bounds, so the panel's own layout already runs with it.
+template <typename Panel> void MainComponent::fitPanel(Panel* panel)
+{
+    if (panel == nullptr)
+        return;
+
+    panel->u = u;
+    panel->setBounds(getBounds());
+    panel->setAlwaysOnTop(true);
+}
+
+// A side button's panel always starts afresh; the one it replaces goes only once the new one exists.
+// `beforeBounds` gives the panel what it needs before its first layout.
+template <typename Panel>
+void MainComponent::hostPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> fresh,
+                              const std::function<void(Panel&)>& beforeBounds)
+{
+    slot = std::move(fresh);
+    addAndMakeVisible(*slot);
+    slot->u = u;
+
+    if (beforeBounds)
+        beforeBounds(*slot);
+
+    slot->setBounds(getBounds());
+    slot->setAlwaysOnTop(true);
 }
 
 void MainComponent::modifierKeysChanged(const ModifierKeys& modifiers)
@@ -141,6 +176,24 @@ void MainComponent::buttonClicked(Button* button)
 {
     const auto name = button->getName();
 
+    if (name == "EULA")
+        return hostPanel(eulaPanel, std::make_unique<panel_eula>(eulaText));
+
+    // Whether the system could open the address is not shown.
+    if (name == "WEBSITE" || name == "MANUAL")
+    {
+        (name == "WEBSITE" ? productPageUrl : manualUrl).launchInDefaultBrowser();
+        return;
+    }
+
+    if (name == "SETTINGS")
+    {
+        auto panel = std::make_unique<panel_settings>(SettingsFile::locate(makerFolder),
+                                                      [this](const String& key, const String& path)
+                                                      { settingsPathChanged(key, path); });
+        return hostPanel(settingsPanel, std::move(panel));
+    }
+
     for (int i = 0; i < PluginFormat::count; ++i)
         if (name == formatNames[i])
             return toggleFormat(i);
@@ -149,6 +202,20 @@ void MainComponent::buttonClicked(Button* button)
         installSelectedFormats();
     else if (name == "SELECT_ALL")
         selectAllFormats();
+}
+
+void MainComponent::settingsPathChanged(const String& key, const String& path)
+{
+    for (size_t i = 0; i < installFolders.size(); ++i)
+    {
+        if (key == PluginFormat::all()[i].settingsKey)
+        {
+            installFolders[i] = File(path);
+            break;
+        }
+    }
+
+    repaint();
 }
 
 void MainComponent::toggleFormat(int index)

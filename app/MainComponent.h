@@ -6,6 +6,9 @@
 #include "app/PluginFormat.h"
 #include "theme/CustomLookAndFeel.h"
 
+class panel_eula;
+class panel_settings;
+
 // The content of the main window and the centre of the installer: product data, per-format state,
 // install folders, the application-wide look-and-feel, the invisible buttons of the main screen and the
 // help line. Its members are the shared state of the installer core, so they are public.
@@ -20,6 +23,10 @@ public:
     void resized() override;
 
     void buttonClicked(juce::Button* button) override;
+
+    // The settings panel's report of a newly chosen folder: key "VST3_Path", "CLAP_Path" or "AAX_Path"
+    // (with case) and the folder's full path. Always repaints.
+    void settingsPathChanged(const juce::String& key, const juce::String& path);
 
     // What the last INSTALL click did with each format.
     enum class Outcome
@@ -45,6 +52,9 @@ public:
     std::unique_ptr<juce::TextButton> installButton;
     std::unique_ptr<juce::TextButton> selectAllButton;
 
+    std::unique_ptr<panel_eula> eulaPanel;
+    std::unique_ptr<panel_settings> settingsPanel;
+
     std::unique_ptr<juce::Label> statusLabel;
 
     std::array<std::unique_ptr<juce::Drawable>, PluginFormat::count> formatIcons;
@@ -66,6 +76,12 @@ private:
     void selectAllFormats();
     void installSelectedFormats();
     Outcome handleFormat(int index);
+
+    template <typename Panel>
+    void hostPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> fresh,
+                   const std::function<void(Panel&)>& beforeBounds = nullptr);
+
+    template <typename Panel> void fitPanel(Panel* panel);
 
     juce::Rectangle<int> unitBounds(float x, float y, float width, float height) const;
 

@@ -18,6 +18,9 @@ add_library(vel_core STATIC
     panels/PanelShape.cpp
     panels/SupportMail.cpp
     panels/panel_support.cpp
+    panels/EulaText.cpp
+    panels/panel_eula.cpp
+    panels/panel_settings.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")
 add_dependencies(vel_core vel_payloads)
 

@@ -18,7 +18,10 @@ add_executable(vel_tests
     tests/InstallTest.cpp
     tests/FormatStatusTest.cpp
     tests/SupportMailTest.cpp
-    tests/SupportPanelTest.cpp)
+    tests/SupportPanelTest.cpp
+    tests/FakeCommand.cpp
+    tests/PanelHostingTest.cpp
+    tests/SettingsPanelTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
@@ -70,3 +73,9 @@ add_test(NAME fuzz_pe_file_version
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.sh" "${CMAKE_SOURCE_DIR}" "${VEL_PE_FIXTURE_DIR}"
             "${CMAKE_BINARY_DIR}/fuzz/pe_file_version" 30)
 set_tests_properties(fuzz_pe_file_version PROPERTIES TIMEOUT 240)
+
+# The real program's panels: the licence panel's close ring, the settings panel's folder chooser (zenity)
+# and an install into the chosen folder.
+add_test(NAME e2e_panels
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/panels_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_panels PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)

@@ -11,6 +11,7 @@ VEL_BUILD_PACKAGES=(
 )
 VEL_DISPLAY_PACKAGES=(
     xvfb xauth openbox x11-utils xdotool wmctrl imagemagick   # a display, a window manager, screenshots
+    zenity                                    # the system folder chooser the framework runs on Linux
 )
 VEL_TEST_PACKAGES=(
     python3-pefile                            # cross-checks of the plug-in files

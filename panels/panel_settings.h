@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Tells the owner that a format's folder was chosen: the settings key, then the folder's full path.
+using PathChangedCallback = std::function<void(const juce::String& key, const juce::String& path)>;
+
+// The settings panel: per format, the install folder as the settings file holds it and a BROWSE button
+// that opens the system's folder chooser. A chosen folder is shown, written into the settings file and
+// reported through the callback, so that the main window uses it at once.
+class panel_settings : public juce::Component, public juce::Button::Listener
+{
+public:
+    struct FormatRow
+    {
+        juce::String name; // row label and part of the chooser's title
+        juce::String key;  // the settings file's attribute and the key handed to onPathChanged
+    };
+
+    static const juce::String note;
+
+    panel_settings(const juce::File& settingsFile, PathChangedCallback onPathChanged);
+    ~panel_settings() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // "X" closes the panel; "BROWSE" and a row number open the chooser for that row.
+    void buttonClicked(juce::Button* button) override;
+
+    // What the chooser returned for a row; an empty file is a cancelled chooser and changes nothing.
+    void folderChosen(int row, const juce::File& result);
+
+    static juce::String chooserTitle(const juce::String& formatName);
+
+    // Where the panel draws its texts, from the unit and the current bounds of the children.
+    juce::Rectangle<float> labelArea(int row) const;
+    juce::Rectangle<int> noteArea() const;
+
+    float u = 9.0f; // set by the owner before it gives the panel its bounds
+    juce::File settingsFile;
+    PathChangedCallback onPathChanged;
+    juce::Array<FormatRow> formats;
+    std::vector<std::unique_ptr<juce::TextEditor>> pathEditors;
+    std::vector<std::unique_ptr<juce::TextButton>> browseButtons;
+    std::unique_ptr<juce::FileChooser> chooser; // the latest; destroying it closes a dialog still open
+    std::unique_ptr<juce::TextButton> closeButton;
+
+private:
+    void browse(int row);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(panel_settings)
+};

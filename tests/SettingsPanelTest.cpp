@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "app/MainComponent.h"
+#include "app/SettingsFile.h"
+#include "panels/panel_settings.h"
+#include "platform/MachineFolders.h"
+#include "tests/FakeCommand.h"
+#include "tests/PixelChecks.h"
+#include "tests/TempWinePrefix.h"
+#include "theme/Palette.h"
+
+#include <string>
+
+using namespace juce;
+
+namespace
+{
+const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+
+File settingsFile()
+{
+    return SettingsFile::locate(MachineFolders::commonApplicationData().getChildFile("Velmora"));
+}
+
+std::string bytesOf(const File& file)
+{
+    MemoryBlock data;
+    file.loadFileAsData(data);
+    return {static_cast<const char*>(data.getData()), data.getSize()};
+}
+
+void writeBytes(const File& file, const std::string& bytes)
+{
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+}
+
+StringArray editorTexts(const panel_settings& panel)
+{
+    StringArray texts;
+
+    for (const auto& editor : panel.pathEditors)
+        texts.add(editor->getText());
+
+    return texts;
+}
+
+// The framework's zenity chooser moves the process into the folder it opens; tests go back afterwards.
+struct WorkingFolderKept
+{
+    File folder = File::getCurrentWorkingDirectory();
+    ~WorkingFolderKept() { folder.setAsCurrentWorkingDirectory(); }
+};
+
+struct Report
+{
+    String key, path;
+};
+} // namespace
+
+TEST(SettingsPanel, EditorsShowTheFilesTextAsItStands)
+{
+    struct Case
+    {
+        const char* what;
+        std::string file; // empty: no file
+        StringArray shown;
+    };
+    const Case cases[] = {
+        {"no settings file", "", {"", "", ""}},
+        {"all three keys, in another tag and order",
+         "<Other AAX_Path=\"E:\\A\" VST3_Path=\"c:/lower/v\" CLAP_Path=\"relative\\clap\"/>",
+         {"c:/lower/v", "relative\\clap", "E:\\A"}},
+        {"AAX_Path missing, a key of another case ignored",
+         "<S VST3_Path=\"C:\\V\" aax_path=\"C:\\A\"/>",
+         {"C:\\V", "", ""}},
+        {"not XML", "VST3_Path=\"C:\\V\"", {"", "", ""}},
+    };
+
+    for (const auto& c : cases)
+    {
+        TempWinePrefix prefix;
+
+        if (!c.file.empty())
+            writeBytes(settingsFile(), c.file);
+
+        panel_settings panel(settingsFile(), nullptr);
+        EXPECT_EQ(editorTexts(panel), c.shown) << c.what;
+        EXPECT_EQ(bytesOf(settingsFile()), c.file) << c.what << ": reading never writes";
+    }
+}
+
+TEST(SettingsPanel, TheMainWindowsPanelShowsTheFileNotTheFoldersInForce)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+    ASSERT_TRUE(settingsFile().deleteFile());
+    main.installFolders[0] = prefix.folder().getChildFile("elsewhere");
+
+    main.buttonClicked(main.sideButtons[4].get());
+    EXPECT_EQ(editorTexts(*main.settingsPanel), StringArray({"", "", ""}));
+
+    MainComponent fresh;
+    fresh.buttonClicked(fresh.sideButtons[4].get());
+    EXPECT_EQ(editorTexts(*fresh.settingsPanel),
+              StringArray({"C:\\Program Files\\Common Files\\VST3", "C:\\Program Files\\Common Files\\CLAP",
+                           "C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins"}));
+}
+
+TEST(SettingsPanel, EditorsAreReadOnlyInkFieldsAndButtonsAreNamedByRow)
+{
+    TempWinePrefix prefix;
+    panel_settings panel(settingsFile(), nullptr);
+
+    ASSERT_EQ(panel.pathEditors.size(), 3u);
+    ASSERT_EQ(panel.browseButtons.size(), 3u);
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& editor = *panel.pathEditors[i];
+        EXPECT_TRUE(editor.isReadOnly());
+        EXPECT_FALSE(editor.isCaretVisible());
+        EXPECT_FALSE(editor.isMultiLine());
+        EXPECT_EQ(editor.findColour(TextEditor::backgroundColourId), Palette::ink);
+        EXPECT_EQ(editor.findColour(TextEditor::outlineColourId).getARGB(), 0x4CAAA6A6u);
+        EXPECT_EQ(editor.findColour(TextEditor::textColourId), Palette::text);
+        EXPECT_EQ(editor.getParentComponent(), &panel);
+
+        const auto& button = *panel.browseButtons[i];
+        EXPECT_EQ(button.getName(), "BROWSE" + String((int) i));
+        EXPECT_EQ(button.getAlpha(), 0.0f);
+        EXPECT_EQ(button.getButtonText(), "");
+        EXPECT_EQ(button.getParentComponent(), &panel);
+    }
+
+    EXPECT_EQ(panel.closeButton->getName(), "X");
+    EXPECT_EQ(panel_settings::chooserTitle("AAX"), "Choose the AAX install folder");
+}
+
+TEST(SettingsPanel, AChosenFolderIsShownWrittenInWindowsFormAndReported)
+{
+    const std::string threeKeys = "<Plugin_Manager_Settings Important_Note:=\"keep\" CLAP_Path=\"C:\\C\" "
+                                  "VST3_Path=\"C:\\V\" AAX_Path=\"C:\\A\"/>";
+    const std::string noAax = "<Plugin_Manager_Settings Important_Note:=\"keep\" CLAP_Path=\"C:\\C\" "
+                              "VST3_Path=\"C:\\V\"/>";
+
+    struct Case
+    {
+        const char* what;
+        std::string before; // empty: no file
+        int row;
+        const char* chosen; // below the prefix; empty: cancelled
+        bool withCallback;
+        std::string after;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"an existing key keeps its place", threeKeys, 0, "drive_c/Chosen/VST3", true,
+         header
+             + "<Plugin_Manager_Settings Important_Note:=\"keep\" CLAP_Path=\"C:\\C\" "
+               "VST3_Path=\"C:\\Chosen\\VST3\"\r\n                         AAX_Path=\"C:\\A\"/>\r\n",
+         "C:\\Chosen\\VST3"},
+        {"a missing key is appended after the others", noAax, 2, "dosdevices/d:/Avid", true,
+         header
+             + "<Plugin_Manager_Settings Important_Note:=\"keep\" CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\" "
+               "AAX_Path=\"D:\\Avid\"/>\r\n",
+         "D:\\Avid"},
+        {"the folder already shown is written again", threeKeys, 1, "drive_c/C", true,
+         header + threeKeys + "\r\n", "C:\\C"},
+        {"without a callback the file is still written", noAax, 1, "drive_c/New CLAP", false,
+         header
+             + "<Plugin_Manager_Settings Important_Note:=\"keep\" CLAP_Path=\"C:\\New CLAP\" "
+               "VST3_Path=\"C:\\V\"/>\r\n",
+         "C:\\New CLAP"},
+        {"a missing file is not created", "", 1, "drive_c/New CLAP", true, "", "C:\\New CLAP"},
+        {"a file that is not XML is left alone", "not xml", 1, "drive_c/New CLAP", true, "not xml",
+         "C:\\New CLAP"},
+        {"cancelling changes nothing", threeKeys, 1, "", true, threeKeys, "C:\\C"},
+    };
+
+    for (const auto& c : cases)
+    {
+        TempWinePrefix prefix;
+
+        if (!c.before.empty())
+            writeBytes(settingsFile(), c.before);
+
+        std::vector<Report> reports;
+        PathChangedCallback callback;
+
+        if (c.withCallback)
+            callback = [&](const String& key, const String& path) { reports.push_back({key, path}); };
+
+        panel_settings panel(settingsFile(), callback);
+        const auto before = editorTexts(panel);
+        const auto chosen = String(c.chosen).isEmpty() ? File() : prefix.folder().getChildFile(c.chosen);
+
+        panel.folderChosen(c.row, chosen);
+
+        EXPECT_EQ(bytesOf(settingsFile()), c.after) << c.what;
+        EXPECT_EQ(settingsFile().exists(), !c.after.empty()) << c.what;
+
+        auto expectedTexts = before;
+        expectedTexts.set(c.row, c.shown);
+        EXPECT_EQ(editorTexts(panel), expectedTexts) << c.what;
+
+        const bool reported = c.withCallback && chosen != File();
+        ASSERT_EQ(reports.size(), reported ? 1u : 0u) << c.what;
+
+        if (reported)
+        {
+            EXPECT_EQ(reports[0].key, panel.formats[c.row].key) << c.what;
+            EXPECT_EQ(reports[0].path, chosen.getFullPathName()) << c.what << ": the native folder";
+        }
+    }
+}
+
+TEST(SettingsPanel, TheMainWindowInstallsIntoTheChosenFolderAtOnce)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+    main.buttonClicked(main.sideButtons[4].get());
+    const auto chosen = prefix.driveC().getChildFile("My Plug-Ins/CLAP");
+    ASSERT_TRUE(chosen.createDirectory().wasOk());
+
+    main.settingsPanel->folderChosen(1, chosen);
+    EXPECT_EQ(main.installFolders[1], chosen);
+    EXPECT_EQ(SettingsFile::storedText(settingsFile(), "CLAP_Path"), "C:\\My Plug-Ins\\CLAP");
+
+    main.settingsPanel->buttonClicked(main.settingsPanel->closeButton.get());
+    main.buttonClicked(main.formatButtons[1].get());
+    main.buttonClicked(main.installButton.get());
+
+    EXPECT_TRUE(chosen.getChildFile("Nimbral2.clap").existsAsFile());
+    EXPECT_FALSE(prefix.commonFiles().getChildFile("CLAP/Nimbral2.clap").exists());
+
+    // The next start reads the folder back from the file.
+    MainComponent next;
+    EXPECT_EQ(next.installFolders[1], chosen);
+    EXPECT_TRUE(next.selected[1]);
+}
+
+TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolder)
+{
+    WorkingFolderKept workingFolder;
+    TempWinePrefix prefix;
+    const auto home = File::getSpecialLocation(File::userHomeDirectory);
+    const auto existing = prefix.driveC().getChildFile("Existing VST3");
+    ASSERT_TRUE(existing.createDirectory().wasOk());
+    writeBytes(settingsFile(), "<S VST3_Path=\"C:\\Existing VST3\" CLAP_Path=\"C:\\Gone\"/>");
+
+    // The chooser is the system's; this one only notes where it was opened and with what.
+    FakeCommand zenity("zenity",
+                       "{ printf 'cwd=%s\\n' \"$PWD\"; printf '%s\\n' \"$@\"; printf 'end\\n'; } >> "
+                       "\"$record\"; exit 1");
+    panel_settings panel(settingsFile(), nullptr);
+
+    struct Case
+    {
+        int row;
+        const char* format;
+        File openedIn;
+    };
+    const Case cases[] = {
+        {0, "VST3", existing}, // an existing folder
+        {1, "CLAP", home},     // a folder that is not there: where the system chooses
+        {2, "AAX", home},      // an empty editor
+    };
+
+    int ends = 0;
+
+    for (const auto& c : cases)
+    {
+        panel.buttonClicked(panel.browseButtons[(size_t) c.row].get());
+        ASSERT_NE(panel.chooser, nullptr);
+
+        const auto lines = zenity.waitForLines(4 * ++ends);
+        const auto call = ("|" + lines.joinIntoString("|")).fromLastOccurrenceOf("|cwd=", false, false);
+
+        EXPECT_TRUE(call.startsWith(c.openedIn.getFullPathName() + "|")) << c.format << ": " << call;
+        EXPECT_TRUE(call.contains("|--title=Choose the " + String(c.format) + " install folder|")) << call;
+        EXPECT_TRUE(call.contains("|--directory|")) << call;
+        EXPECT_FALSE(call.contains("--save")) << call;
+    }
+}
