@@ -6,6 +6,7 @@
 #include "panels/EulaText.h"
 #include "panels/panel_eula.h"
 #include "panels/panel_settings.h"
+#include "panels/panel_support.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
 #include "theme/ButtonFaces.h"
@@ -122,6 +123,7 @@ void MainComponent::resized()
 
     // Also a closed panel: it is still held and shows at the current scale if it is ever added again.
     fitPanel(eulaPanel.get());
+    fitPanel(supportPanel.get());
     fitPanel(settingsPanel.get());
 }
 
@@ -185,6 +187,15 @@ void MainComponent::buttonClicked(Button* button)
         (name == "WEBSITE" ? productPageUrl : manualUrl).launchInDefaultBrowser();
         return;
     }
+
+    if (name == "SUPPORT")
+        return hostPanel(supportPanel, std::make_unique<panel_support>(),
+                         std::function<void(panel_support&)>(
+                             [this](panel_support& panel)
+                             {
+                                 panel.productName = productName;
+                                 panel.productVersion = productVersion;
+                             }));
 
     if (name == "SETTINGS")
     {

@@ -8,6 +8,7 @@
 
 class panel_eula;
 class panel_settings;
+class panel_support;
 
 // The content of the main window and the centre of the installer: product data, per-format state,
 // install folders, the application-wide look-and-feel, the invisible buttons of the main screen and the
@@ -53,6 +54,7 @@ public:
     std::unique_ptr<juce::TextButton> selectAllButton;
 
     std::unique_ptr<panel_eula> eulaPanel;
+    std::unique_ptr<panel_support> supportPanel;
     std::unique_ptr<panel_settings> settingsPanel;
 
     std::unique_ptr<juce::Label> statusLabel;

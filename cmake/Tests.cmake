@@ -21,7 +21,8 @@ add_executable(vel_tests
     tests/SupportPanelTest.cpp
     tests/FakeCommand.cpp
     tests/PanelHostingTest.cpp
-    tests/SettingsPanelTest.cpp)
+    tests/SettingsPanelTest.cpp
+    tests/SupportHostingTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
@@ -79,3 +80,8 @@ set_tests_properties(fuzz_pe_file_version PROPERTIES TIMEOUT 240)
 add_test(NAME e2e_panels
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/panels_test.sh" "$<TARGET_FILE:vel_installer>")
 set_tests_properties(e2e_panels PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
+# The real program opens the support panel on SUPPORT and hands its links to the desktop's URL handler.
+add_test(NAME e2e_support
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/support_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_support PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
