@@ -16,6 +16,7 @@ add_library(vel_core STATIC
     app/MainComponent.cpp
     app/vel_installerApplication.cpp
     panels/PanelShape.cpp
+    panels/ChangelogMarkdown.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")
 add_dependencies(vel_core vel_payloads)
 

@@ -16,7 +16,8 @@ add_executable(vel_tests
     tests/LayoutTest.cpp
     tests/FolderSnapshot.cpp
     tests/InstallTest.cpp
-    tests/FormatStatusTest.cpp)
+    tests/FormatStatusTest.cpp
+    tests/ChangelogMarkdownTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
@@ -68,3 +69,10 @@ add_test(NAME fuzz_pe_file_version
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.sh" "${CMAKE_SOURCE_DIR}" "${VEL_PE_FIXTURE_DIR}"
             "${CMAKE_BINARY_DIR}/fuzz/pe_file_version" 30)
 set_tests_properties(fuzz_pe_file_version PROPERTIES TIMEOUT 240)
+
+# The release notes' Markdown dialect fuzzed with clang and libFuzzer, built by the script from the dialect's
+# source and the framework's core module, which it compiles once into its work folder.
+add_test(NAME fuzz_changelog_markdown
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_markdown_fuzz.sh" "${CMAKE_SOURCE_DIR}"
+            "${CMAKE_BINARY_DIR}/fuzz/changelog_markdown" 25)
+set_tests_properties(fuzz_changelog_markdown PROPERTIES TIMEOUT 300)
