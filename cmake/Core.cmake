@@ -17,6 +17,7 @@ add_library(vel_core STATIC
     app/vel_installerApplication.cpp
     panels/PanelShape.cpp
     panels/ChangelogMarkdown.cpp
+    panels/panel_changelog.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")
 add_dependencies(vel_core vel_payloads)
 

@@ -17,7 +17,8 @@ add_executable(vel_tests
     tests/FolderSnapshot.cpp
     tests/InstallTest.cpp
     tests/FormatStatusTest.cpp
-    tests/ChangelogMarkdownTest.cpp)
+    tests/ChangelogMarkdownTest.cpp
+    tests/ChangelogPanelTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
