@@ -21,6 +21,8 @@ add_library(vel_core STATIC
     panels/EulaText.cpp
     panels/panel_eula.cpp
     panels/panel_settings.cpp
+    panels/ChangelogMarkdown.cpp
+    panels/panel_changelog.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")
 add_dependencies(vel_core vel_payloads)
 

@@ -22,7 +22,9 @@ add_executable(vel_tests
     tests/FakeCommand.cpp
     tests/PanelHostingTest.cpp
     tests/SettingsPanelTest.cpp
-    tests/SupportHostingTest.cpp)
+    tests/SupportHostingTest.cpp
+    tests/ChangelogMarkdownTest.cpp
+    tests/ChangelogPanelTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
@@ -85,3 +87,10 @@ set_tests_properties(e2e_panels PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 add_test(NAME e2e_support
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/support_test.sh" "$<TARGET_FILE:vel_installer>")
 set_tests_properties(e2e_support PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
+# The release notes' Markdown dialect fuzzed with clang and libFuzzer, built by the script from the dialect's
+# source and the framework's core module, which it compiles once into its work folder.
+add_test(NAME fuzz_changelog_markdown
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_markdown_fuzz.sh" "${CMAKE_SOURCE_DIR}"
+            "${CMAKE_BINARY_DIR}/fuzz/changelog_markdown" 25)
+set_tests_properties(fuzz_changelog_markdown PROPERTIES TIMEOUT 300)
