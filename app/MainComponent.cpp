@@ -4,6 +4,7 @@
 #include "app/NameTables.h"
 #include "app/SettingsFile.h"
 #include "panels/EulaText.h"
+#include "panels/panel_changelog.h"
 #include "panels/panel_eula.h"
 #include "panels/panel_settings.h"
 #include "panels/panel_support.h"
@@ -125,6 +126,7 @@ void MainComponent::resized()
     fitPanel(eulaPanel.get());
     fitPanel(supportPanel.get());
     fitPanel(settingsPanel.get());
+    fitPanel(changelogPanel.get());
 }
 
 // The unit goes in before the bounds, so the panel's own layout already runs with it.
@@ -204,6 +206,13 @@ void MainComponent::buttonClicked(Button* button)
                                                       { settingsPathChanged(key, path); });
         return hostPanel(settingsPanel, std::move(panel));
     }
+
+    // Decoded with the resource's own length: the notes are not zero-terminated.
+    if (name == "CHANGES")
+        return hostPanel(
+            changelogPanel,
+            std::make_unique<panel_changelog>(
+                String::fromUTF8(BinaryData::CHANGELOG_md, BinaryData::CHANGELOG_mdSize), productName));
 
     for (int i = 0; i < PluginFormat::count; ++i)
         if (name == formatNames[i])

@@ -6,6 +6,7 @@
 #include "app/PluginFormat.h"
 #include "theme/CustomLookAndFeel.h"
 
+class panel_changelog;
 class panel_eula;
 class panel_settings;
 class panel_support;
@@ -56,6 +57,7 @@ public:
     std::unique_ptr<panel_eula> eulaPanel;
     std::unique_ptr<panel_support> supportPanel;
     std::unique_ptr<panel_settings> settingsPanel;
+    std::unique_ptr<panel_changelog> changelogPanel;
 
     std::unique_ptr<juce::Label> statusLabel;
 

@@ -24,7 +24,8 @@ add_executable(vel_tests
     tests/SettingsPanelTest.cpp
     tests/SupportHostingTest.cpp
     tests/ChangelogMarkdownTest.cpp
-    tests/ChangelogPanelTest.cpp)
+    tests/ChangelogPanelTest.cpp
+    tests/ChangelogHostingTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
@@ -94,3 +95,8 @@ add_test(NAME fuzz_changelog_markdown
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_markdown_fuzz.sh" "${CMAKE_SOURCE_DIR}"
             "${CMAKE_BINARY_DIR}/fuzz/changelog_markdown" 25)
 set_tests_properties(fuzz_changelog_markdown PROPERTIES TIMEOUT 300)
+
+# The real program opens its release notes on CHANGES, scrolls them with the wheel and closes them with X.
+add_test(NAME e2e_changelog
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/changelog_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_changelog PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
