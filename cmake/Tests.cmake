@@ -57,6 +57,13 @@ add_custom_target(vel_pe_fixtures ALL DEPENDS "${VEL_PE_FIXTURE_DIR}/fixtures.st
 add_dependencies(vel_tests vel_pe_fixtures)
 target_compile_definitions(vel_tests PRIVATE VEL_PE_FIXTURE_DIR="${VEL_PE_FIXTURE_DIR}")
 
+# Install, uninstall and settle in a process of their own, for tests that kill it, run two at once or
+# run it as another user.
+add_executable(bundle_tool tests/bundle_tool.cpp)
+target_link_libraries(bundle_tool PRIVATE vel_core)
+add_dependencies(vel_tests bundle_tool)
+target_compile_definitions(vel_tests PRIVATE VEL_BUNDLE_TOOL="$<TARGET_FILE:bundle_tool>")
+
 add_executable(pe_file_version tests/pe_file_version_tool.cpp)
 target_link_libraries(pe_file_version PRIVATE vel_core)
 
