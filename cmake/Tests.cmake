@@ -16,6 +16,7 @@ add_executable(vel_tests
     tests/LayoutTest.cpp
     tests/FolderSnapshot.cpp
     tests/InstallTest.cpp
+    tests/BundleFaultsTest.cpp
     tests/FormatStatusTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
