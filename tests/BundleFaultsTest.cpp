@@ -5,6 +5,7 @@
 
 #include "app/BundleInstaller.h"
 #include "platform/BundleLock.h"
+#include "platform/DiskItems.h"
 #include "tests/FolderSnapshot.h"
 
 #include <algorithm>
@@ -471,6 +472,52 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
         }
 
         EXPECT_GT(steps, 0) << scenario.label;
+    }
+
+    // The settling itself may be cut short too: killed between the two renames of a swap (the old
+    // bundle aside, the new one complete in staging), then killed again while the next start settles.
+    const auto folder = scratch.folder.getChildFile("VST3 settled twice");
+    const auto bundle = folder.getChildFile(vst3);
+    const auto cutShort = [&]
+    {
+        folder.deleteRecursively(false);
+        folder.createDirectory();
+        BundleInstaller::install(folder, vst3, oldArchive.getData(), oldArchive.getSize());
+        run({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+             "inject=rename:signal=SIGKILL:when=2", VEL_BUNDLE_TOOL, "install", folder.getFullPathName(),
+             vst3, newZip.getFullPathName()});
+    };
+    const auto settleCommand = tool({"settle", bundle.getFullPathName()});
+
+    cutShort();
+    ASSERT_TRUE(DiskItems::isPresent(folder.getChildFile(vst3 + ".vel-old")));
+    ASSERT_FALSE(DiskItems::isPresent(bundle));
+
+    for (const auto* call : {"rename", "unlink", "rmdir"})
+    {
+        cutShort();
+        const int calls = countCalls(call, settleCommand, log);
+        ASSERT_GT(calls, 0) << call;
+
+        for (int n = 1; n <= calls; ++n)
+        {
+            SCOPED_TRACE(String("settling killed at ") + call + " #" + String(n));
+            cutShort();
+            StringArray killed{"strace",
+                               "-f",
+                               "-qq",
+                               "-o",
+                               "/dev/null",
+                               "-e",
+                               String("trace=") + call,
+                               "-e",
+                               String("inject=") + call + ":signal=SIGKILL:when=" + String(n)};
+            killed.addArray(settleCommand);
+            EXPECT_EQ(run(killed), 128 + SIGKILL);
+
+            BundleInstaller::settle(bundle);
+            EXPECT_EQ(snapshotOf(folder), oldBundle);
+        }
     }
 }
 
