@@ -76,3 +76,11 @@ add_test(NAME fuzz_pe_file_version
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.sh" "${CMAKE_SOURCE_DIR}" "${VEL_PE_FIXTURE_DIR}"
             "${CMAKE_BINARY_DIR}/fuzz/pe_file_version" 30)
 set_tests_properties(fuzz_pe_file_version PROPERTIES TIMEOUT 240)
+
+# The bundle fault tests once more as an unprivileged user, to whom root's permissions do not apply
+# (the two that make items of another owner need root and drive the unprivileged steps themselves).
+add_test(NAME bundle_faults_unprivileged
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/unprivileged_test.sh" "$<TARGET_FILE:vel_tests>"
+            "$<TARGET_FILE:bundle_tool>"
+            "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*")
+set_tests_properties(bundle_faults_unprivileged PROPERTIES TIMEOUT 180)

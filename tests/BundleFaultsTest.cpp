@@ -134,9 +134,45 @@ int run(const StringArray& args)
     return waitFor(spawn(args));
 }
 
+// The tool where every user may run it: the build tree may lie in a folder that only its owner can
+// enter. A run as the unprivileged user names its own copy in VEL_BUNDLE_TOOL.
+struct ToolForEveryone
+{
+    File folder, tool;
+
+    ToolForEveryone()
+    {
+        if (const auto* given = std::getenv("VEL_BUNDLE_TOOL"))
+        {
+            tool = File(given);
+            return;
+        }
+
+        std::string path = "/tmp/vel_bundle_tool.XXXXXX";
+        folder = mkdtemp(path.data()) != nullptr ? File(path) : File();
+        tool = folder.getChildFile("bundle_tool");
+        if (folder == File() || !File(VEL_BUNDLE_TOOL).copyFileTo(tool))
+            std::abort();
+        chmod(path.c_str(), 0755);
+        chmod(tool.getFullPathName().toRawUTF8(), 0755);
+    }
+
+    ~ToolForEveryone()
+    {
+        if (folder != File())
+            folder.deleteRecursively(false);
+    }
+};
+
+String toolPath()
+{
+    static const ToolForEveryone copy;
+    return copy.tool.getFullPathName();
+}
+
 StringArray tool(const StringArray& args)
 {
-    StringArray command{VEL_BUNDLE_TOOL};
+    StringArray command{toolPath()};
     command.addArray(args);
     return command;
 }
@@ -484,8 +520,8 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
         folder.createDirectory();
         BundleInstaller::install(folder, vst3, oldArchive.getData(), oldArchive.getSize());
         run({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
-             "inject=rename:signal=SIGKILL:when=2", VEL_BUNDLE_TOOL, "install", folder.getFullPathName(),
-             vst3, newZip.getFullPathName()});
+             "inject=rename:signal=SIGKILL:when=2", toolPath(), "install", folder.getFullPathName(), vst3,
+             newZip.getFullPathName()});
     };
     const auto settleCommand = tool({"settle", bundle.getFullPathName()});
 
