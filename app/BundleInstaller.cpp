@@ -254,8 +254,7 @@ bool unpackAll(const MemoryBlock& archive, const File& folder, const String& bun
 bool unpackIntoStaging(const MemoryBlock& archive, const File& installFolder, const File& staging,
                        const String& bundleName)
 {
-    if (!installFolder.createDirectory().wasOk() || !DiskItems::isFolder(installFolder)
-        || !staging.createDirectory().wasOk())
+    if (!installFolder.createDirectory().wasOk() || !staging.createDirectory().wasOk())
         return false;
 
     try

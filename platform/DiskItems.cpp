@@ -148,8 +148,7 @@ bool DiskItems::isFolder(const File& folder)
 
 bool DiskItems::listFolder(const File& folder, Array<File>& children)
 {
-    const int fd =
-        open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (fd < 0)
         return false;

@@ -14,7 +14,8 @@ public:
     // A real folder, not a link to one.
     static bool isFolder(const juce::File& folder);
 
-    // The items inside a real folder; false when the folder cannot be listed.
+    // The items inside a folder (an install folder may well be a link to one; whoever must not enter
+    // a link asks isFolder first); false when the folder cannot be listed.
     static bool listFolder(const juce::File& folder, juce::Array<juce::File>& children);
 
     // Renames the item itself; fails when something already has the new name.

@@ -402,6 +402,23 @@ TEST(BundleLinks, ABundleThatIsALinkIsReplacedAndRemovedAsALinkWithoutFollowingI
     }
 }
 
+TEST(BundleLinks, AnInstallFolderThatIsALinkServesAsTheFolderItPointsTo)
+{
+    Scratch scratch;
+    const auto real = scratch.folder.getChildFile("other drive/VST3");
+    const auto folder = scratch.folder.getChildFile("VST3");
+    ASSERT_TRUE(real.createDirectory().wasOk());
+    ASSERT_TRUE(real.createSymbolicLink(folder, false));
+    ASSERT_TRUE(real.getChildFile(vst3 + ".vel-left-1f/Contents/old").create().wasOk());
+    const auto archive = bundleArchive("2");
+
+    EXPECT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+    EXPECT_EQ(snapshotOf(real), snapshotOfArchive(archive)) << "the leftover went as well";
+    EXPECT_TRUE(BundleInstaller::uninstall(folder.getChildFile(vst3)));
+    EXPECT_EQ(snapshotOf(real), FolderSnapshot());
+    EXPECT_TRUE(folder.isSymbolicLink());
+}
+
 namespace
 {
 // How often the command makes this system call when nothing stops it.
