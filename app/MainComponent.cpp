@@ -70,6 +70,7 @@ MainComponent::MainComponent()
 
     for (size_t i = 0; i < formatButtons.size(); ++i)
     {
+        BundleInstaller::settle(formats[i].bundleIn(installFolders[i], productName));
         selected[i] = formats[i].bundleIn(installFolders[i], productName).exists();
         ButtonFaces::createInvisibleButton(*this, *this, formatButtons[i], formatNames[(int) i]);
     }

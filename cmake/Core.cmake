@@ -8,10 +8,14 @@ add_library(vel_core STATIC
     platform/WindowsPath.cpp
     platform/SquareWindow.cpp
     platform/PeFileVersion.cpp
+    platform/DiskItems.cpp
+    platform/BundleLock.cpp
     app/NameTables.cpp
     app/PluginFormat.cpp
     app/SettingsFile.cpp
     app/FormatStatus.cpp
+    app/Crc32.cpp
+    app/ZipDirectory.cpp
     app/BundleInstaller.cpp
     app/MainComponent.cpp
     app/vel_installerApplication.cpp

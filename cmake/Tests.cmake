@@ -25,7 +25,8 @@ add_executable(vel_tests
     tests/SupportHostingTest.cpp
     tests/ChangelogMarkdownTest.cpp
     tests/ChangelogPanelTest.cpp
-    tests/ChangelogHostingTest.cpp)
+    tests/ChangelogHostingTest.cpp
+    tests/BundleFaultsTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
@@ -66,6 +67,13 @@ add_custom_target(vel_pe_fixtures ALL DEPENDS "${VEL_PE_FIXTURE_DIR}/fixtures.st
 add_dependencies(vel_tests vel_pe_fixtures)
 target_compile_definitions(vel_tests PRIVATE VEL_PE_FIXTURE_DIR="${VEL_PE_FIXTURE_DIR}")
 
+# Install, uninstall and settle in a process of their own, for tests that kill it, run two at once or
+# run it as another user.
+add_executable(bundle_tool tests/bundle_tool.cpp)
+target_link_libraries(bundle_tool PRIVATE vel_core)
+add_dependencies(vel_tests bundle_tool)
+target_compile_definitions(vel_tests PRIVATE VEL_BUNDLE_TOOL="$<TARGET_FILE:bundle_tool>")
+
 add_executable(pe_file_version tests/pe_file_version_tool.cpp)
 target_link_libraries(pe_file_version PRIVATE vel_core)
 
@@ -100,3 +108,11 @@ set_tests_properties(fuzz_changelog_markdown PROPERTIES TIMEOUT 300)
 add_test(NAME e2e_changelog
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/changelog_test.sh" "$<TARGET_FILE:vel_installer>")
 set_tests_properties(e2e_changelog PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
+# The bundle fault tests once more as an unprivileged user, to whom root's permissions do not apply
+# (the two that make items of another owner need root and drive the unprivileged steps themselves).
+add_test(NAME bundle_faults_unprivileged
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/unprivileged_test.sh" "$<TARGET_FILE:vel_tests>"
+            "$<TARGET_FILE:bundle_tool>"
+            "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*")
+set_tests_properties(bundle_faults_unprivileged PROPERTIES TIMEOUT 180)

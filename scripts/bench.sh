@@ -11,7 +11,7 @@ rounds=${ROUNDS:-7}
 ensure_packages "${VEL_BUILD_PACKAGES[@]}" unzip time
 cmake -S "$vel_root" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_REALISTIC_PAYLOADS=ON \
     -DBUILD_TESTING=OFF > /dev/null
-cmake --build "$bench_build" --parallel "$(nproc)" --target vel_install_bench > /dev/null
+cmake --build "$bench_build" --parallel "${VEL_JOBS:-$(nproc)}" --target vel_install_bench > /dev/null
 
 bench="$bench_build/vel_install_bench"
 payloads="$bench_build/payloads/realistic"

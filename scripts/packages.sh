@@ -16,6 +16,7 @@ VEL_DISPLAY_PACKAGES=(
 VEL_TEST_PACKAGES=(
     python3-pefile                            # cross-checks of the plug-in files
     clang libclang-rt-14-dev                  # fuzzing the PE version reader
+    strace                                    # killing the installer at each step on disk
 )
 
 ensure_packages() {

@@ -12,7 +12,9 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace juce;
@@ -423,6 +425,63 @@ TEST(InstallFaults, AnInstallFolderThatIsAPlainFileFailsThatFormatOnly)
     EXPECT_EQ(main.outcomes[0], MainComponent::Outcome::succeeded);
     EXPECT_EQ(main.installFolders[2].loadFileAsString(), "not a folder");
     EXPECT_TRUE(main.installDone);
+    EXPECT_EQ(main.selected, (std::array<bool, 3>{false, false, false}))
+        << "a format is deselected whatever its outcome";
+}
+
+namespace
+{
+// Runs the install in a child process whose address space has only a little room left, so that a
+// large allocation really fails there. The child's exit code: 0 installed, 1 failure reported, else a
+// crash.
+int installWithLittleMemory(const File& folder, const String& bundleName, const MemoryBlock& archive,
+                            bool limited)
+{
+    const pid_t pid = fork();
+
+    if (pid == 0)
+    {
+        if (limited)
+        {
+            const long pages = File("/proc/self/statm").loadFileAsString().getLargeIntValue();
+            rlimit room{};
+            room.rlim_cur = room.rlim_max = (rlim_t) pages * (rlim_t) sysconf(_SC_PAGESIZE) + (16u << 20);
+            setrlimit(RLIMIT_AS, &room);
+        }
+
+        _exit(BundleInstaller::install(folder, bundleName, archive.getData(), archive.getSize()) ? 0 : 1);
+    }
+
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+} // namespace
+
+TEST(InstallFaults, APayloadCopyThatCannotBeAllocatedFailsTheFormatBeforeTouchingIt)
+{
+    TempWinePrefix prefix;
+    ASSERT_NO_FATAL_FAILURE(installEverything());
+
+    MainComponent main;
+    const auto folder = main.installFolders[1];
+    const auto before = snapshotOf(folder);
+
+    // A sound archive larger than the room the child has left.
+    ZipFile::Builder builder;
+    builder.addEntry(new MemoryInputStream(MemoryBlock((size_t) 40 << 20, true), true), 0, "Nimbral2.clap",
+                     Time());
+    MemoryOutputStream stream;
+    builder.writeToStream(stream, nullptr);
+    const auto large = stream.getMemoryBlock();
+    ASSERT_GT(large.getSize(), (size_t) 32 << 20);
+
+    EXPECT_EQ(installWithLittleMemory(folder, "Nimbral2.clap", large, true), 1)
+        << "the failed allocation ends as a failed format, not a crash";
+    EXPECT_EQ(snapshotOf(folder), before);
+
+    EXPECT_EQ(installWithLittleMemory(folder, "Nimbral2.clap", large, false), 0)
+        << "with room enough the same archive installs";
 }
 
 TEST(InstallFaults, APayloadThatCannotBeUnpackedChangesNothing)
@@ -448,8 +507,6 @@ TEST(InstallFaults, APayloadThatCannotBeUnpackedChangesNothing)
     } payloads[] = {
         {"a damaged archive", damaged.getData(), damaged.getSize()},
         {"no archive at all", garbage, sizeof(garbage)},
-        // No allocator can hold this copy: the out-of-memory error must end as a failed format.
-        {"a payload too large to copy", formats[1].payload, std::numeric_limits<size_t>::max() / 2},
     };
 
     for (const auto& payload : payloads)
@@ -524,6 +581,27 @@ TEST(InstallFaults, AnAttemptCutShortIsSettledWithoutLosingTheOldBundle)
     ASSERT_TRUE(bundle.moveFileTo(setAside));
     EXPECT_TRUE(BundleInstaller::uninstall(bundle));
     EXPECT_EQ(snapshotOf(folder), FolderSnapshot()) << "uninstalling removes what was set aside too";
+}
+
+TEST(InstallFaults, TheNextStartSettlesAnAttemptCutShortBeforeTheFormatsAreShown)
+{
+    TempWinePrefix prefix;
+    ASSERT_NO_FATAL_FAILURE(installEverything());
+
+    File folder;
+    {
+        // Killed after the old bundle was set aside, with a half staging and a removal under way.
+        MainComponent main;
+        folder = main.installFolders[0];
+        const auto bundle = bundleOf(main, 0);
+        ASSERT_TRUE(bundle.moveFileTo(bundle.getSiblingFile("Nimbral2.vst3.vel-old")));
+        ASSERT_TRUE(folder.getChildFile("Nimbral2.vst3.vel-staging/Nimbral2.vst3/half").create().wasOk());
+        ASSERT_TRUE(folder.getChildFile("Nimbral2.vst3.vel-left-1f/Contents/old").create().wasOk());
+    }
+
+    MainComponent next;
+    EXPECT_TRUE(next.selected[0]) << "the bundle is back before its format is looked at";
+    EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(formats[0].payload, (size_t) formats[0].payloadSize));
 }
 
 TEST(Install, ALaterEntryOfTheSameNameReplacesTheEarlierOne)

@@ -1,0 +1,758 @@
+// The bundle steps under a hostile world: links, permissions, kills at any step on disk, two copies at
+// once, another user, damaged or hostile archives. Most run the real steps in a child process
+// (bundle_tool), so that it can be killed, run twice at once or run as an unprivileged user.
+#include <gtest/gtest.h>
+
+#include "app/BundleInstaller.h"
+#include "platform/BundleLock.h"
+#include "platform/DiskItems.h"
+#include "tests/FolderSnapshot.h"
+
+#include <algorithm>
+#include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace juce;
+
+namespace
+{
+const String vst3 = "Nimbral2.vst3";
+
+MemoryBlock zipOf(std::initializer_list<std::pair<String, String>> entries, int compression = 9)
+{
+    ZipFile::Builder builder;
+    for (const auto& [path, content] : entries)
+        builder.addEntry(new MemoryInputStream(content.toRawUTF8(), content.getNumBytesAsUTF8(), true),
+                         compression, path, Time());
+
+    MemoryOutputStream archive;
+    builder.writeToStream(archive, nullptr);
+    return archive.getMemoryBlock();
+}
+
+// A small bundle of the real layout: a stored folder entry, files in and below the bundle.
+MemoryBlock bundleArchive(const String& version, bool withExtraFile = false)
+{
+    if (withExtraFile)
+        return zipOf({{vst3 + "\\Contents\\", ""},
+                      {vst3 + "\\desktop.ini", "ini " + version},
+                      {vst3 + "\\only in " + version + ".txt", version},
+                      {vst3 + "\\Contents\\x86_64-win\\Nimbral2.vst3", "plug-in " + version}});
+
+    return zipOf({{vst3 + "\\Contents\\", ""},
+                  {vst3 + "\\desktop.ini", "ini " + version},
+                  {vst3 + "\\Contents\\Resources\\moduleinfo.json", "{\"v\": \"" + version + "\"}"},
+                  {vst3 + "\\Contents\\x86_64-win\\Nimbral2.vst3", "plug-in " + version}});
+}
+
+bool isRoot()
+{
+    return geteuid() == 0;
+}
+
+// Making an item of another owner takes root; under CI, where root runs the tests, this never skips.
+#define SKIP_UNLESS_ROOT()                                                                                   \
+    if (!isRoot())                                                                                           \
+    {                                                                                                        \
+        if (std::getenv("CI") != nullptr)                                                                    \
+            FAIL() << "needs root to make items of another owner";                                           \
+        GTEST_SKIP() << "needs root to make items of another owner";                                         \
+    }
+
+// A folder that the unprivileged user can work in as well, removed afterwards whatever it holds.
+struct Scratch
+{
+    File folder;
+
+    Scratch()
+    {
+        std::string path = "/tmp/vel_bundle_faults.XXXXXX";
+        folder = mkdtemp(path.data()) != nullptr ? File(path) : File();
+        if (folder == File())
+            std::abort();
+
+        chmod(path.c_str(), 0755);
+        if (isRoot())
+            if (const auto* nobody = getpwnam("nobody"))
+                chown(path.c_str(), nobody->pw_uid, nobody->pw_gid);
+    }
+
+    ~Scratch()
+    {
+        // Folders without permissions get them back, so that everything can go.
+        for (const auto& entry : RangedDirectoryIterator(folder, true, "*", File::findDirectories))
+            chmod(entry.getFile().getFullPathName().toRawUTF8(), 0755);
+        chmod(folder.getFullPathName().toRawUTF8(), 0755);
+        std::system(("chmod -R u+rwx '" + folder.getFullPathName() + "' 2>/dev/null").toRawUTF8());
+        folder.deleteRecursively(false);
+    }
+
+    File write(const String& name, const MemoryBlock& data) const
+    {
+        const auto file = folder.getChildFile(name);
+        file.replaceWithData(data.getData(), data.getSize());
+        chmod(file.getFullPathName().toRawUTF8(), 0644);
+        return file;
+    }
+};
+
+pid_t spawn(const StringArray& args)
+{
+    std::vector<std::string> storage;
+    for (const auto& arg : args)
+        storage.push_back(arg.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        std::freopen("/dev/null", "w", stdout);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit code, or 128 + the signal that ended the process.
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int run(const StringArray& args)
+{
+    return waitFor(spawn(args));
+}
+
+// The tool where every user may run it: the build tree may lie in a folder that only its owner can
+// enter. A run as the unprivileged user names its own copy in VEL_BUNDLE_TOOL.
+struct ToolForEveryone
+{
+    File folder, tool;
+
+    ToolForEveryone()
+    {
+        if (const auto* given = std::getenv("VEL_BUNDLE_TOOL"))
+        {
+            tool = File(given);
+            return;
+        }
+
+        std::string path = "/tmp/vel_bundle_tool.XXXXXX";
+        folder = mkdtemp(path.data()) != nullptr ? File(path) : File();
+        tool = folder.getChildFile("bundle_tool");
+        if (folder == File() || !File(VEL_BUNDLE_TOOL).copyFileTo(tool))
+            std::abort();
+        chmod(path.c_str(), 0755);
+        chmod(tool.getFullPathName().toRawUTF8(), 0755);
+    }
+
+    ~ToolForEveryone()
+    {
+        if (folder != File())
+            folder.deleteRecursively(false);
+    }
+};
+
+String toolPath()
+{
+    static const ToolForEveryone copy;
+    return copy.tool.getFullPathName();
+}
+
+StringArray tool(const StringArray& args)
+{
+    StringArray command{toolPath()};
+    command.addArray(args);
+    return command;
+}
+
+// The same command as the unprivileged user, to whom root's permissions do not apply.
+StringArray asNobody(const StringArray& command)
+{
+    if (!isRoot())
+        return command;
+
+    StringArray wrapped{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    wrapped.addArray(command);
+    return wrapped;
+}
+
+int modeOf(const File& item)
+{
+    struct stat info = {};
+    return lstat(item.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+
+// Each item's mode below a folder, links not followed.
+std::map<String, int> modesBelow(const File& root)
+{
+    std::map<String, int> modes;
+    for (const auto& entry :
+         RangedDirectoryIterator(root, true, "*", File::findFilesAndDirectories, File::FollowSymlinks::no))
+        modes[entry.getFile().getRelativePathFrom(root)] = modeOf(entry.getFile());
+    return modes;
+}
+
+FolderSnapshot snapshotOfArchive(const MemoryBlock& archive)
+{
+    return ::snapshotOfArchive(archive.getData(), archive.getSize());
+}
+
+// Names in the folder that only an install or uninstall at work would leave.
+StringArray workingNamesIn(const File& folder)
+{
+    StringArray names;
+    for (const auto& entry : RangedDirectoryIterator(folder, false, "*", File::findFilesAndDirectories))
+        if (entry.getFile().getFileName().contains(".vel-"))
+            names.add(entry.getFile().getFileName());
+    return names;
+}
+} // namespace
+
+TEST(BundleRemoval, NeverChangesAFilesModeAndGivesOnlyItsOwnFoldersWhatRemovalNeeds)
+{
+    SKIP_UNLESS_ROOT();
+
+    for (const bool unprivileged : {false, true})
+    {
+        SCOPED_TRACE(unprivileged ? "as an unprivileged user" : "as this user");
+        const auto as = [&](const StringArray& command)
+        { return unprivileged ? asNobody(command) : command; };
+
+        Scratch scratch;
+        const auto archive = scratch.write("new.zip", bundleArchive("2"));
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto bundle = folder.getChildFile(vst3);
+        ASSERT_EQ(run(as(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))), 0);
+
+        // A hard link inside the bundle shares its mode with a private file elsewhere.
+        const auto secret = scratch.folder.getChildFile("secret.txt");
+        ASSERT_EQ(run(as({"sh", "-c", "umask 077 && echo private > '" + secret.getFullPathName() + "'"})), 0);
+        ASSERT_EQ(run(as({"ln", secret.getFullPathName(),
+                          bundle.getChildFile("Contents/secret link").getFullPathName()})),
+                  0);
+        // A folder of the bundle without write permission, as an archive might have left it.
+        ASSERT_EQ(run(as({"chmod", "0555", bundle.getChildFile("Contents/Resources").getFullPathName()})), 0);
+
+        EXPECT_EQ(run(as(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))), 0);
+        EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(bundleArchive("2")));
+        EXPECT_EQ(modeOf(secret), 0600);
+        EXPECT_EQ(secret.loadFileAsString(), "private\n");
+
+        if (!unprivileged)
+            continue;
+
+        // A removal that cannot finish (a folder of another owner inside) changes no mode at all.
+        ASSERT_EQ(run(as({"ln", secret.getFullPathName(),
+                          bundle.getChildFile("Contents/secret link").getFullPathName()})),
+                  0);
+        ASSERT_EQ(run(as({"chmod", "0555", bundle.getChildFile("Contents/Resources").getFullPathName()})), 0);
+        const auto theirs = bundle.getChildFile("Contents/theirs");
+        ASSERT_TRUE(theirs.createDirectory().wasOk());
+        ASSERT_TRUE(theirs.getChildFile("file").replaceWithText("root's"));
+        const auto modesBefore = modesBelow(folder);
+        const auto before = snapshotOf(folder);
+
+        EXPECT_NE(run(as(tool({"uninstall", bundle.getFullPathName()}))), 0);
+        EXPECT_NE(run(as(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))), 0);
+        EXPECT_EQ(modesBelow(folder), modesBefore);
+        EXPECT_EQ(snapshotOf(folder), before);
+        EXPECT_EQ(modeOf(secret), 0600);
+    }
+}
+
+TEST(BundleRemoval, AFolderThatCannotBeListedIsRefusedBeforeAnythingIsTouched)
+{
+    Scratch scratch;
+    const auto archive = scratch.write("new.zip", bundleArchive("2"));
+    const auto folder = scratch.folder.getChildFile("VST3");
+    const auto bundle = folder.getChildFile(vst3);
+    ASSERT_EQ(run(asNobody(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))), 0);
+    const auto hidden = bundle.getChildFile("Contents/Resources");
+    ASSERT_EQ(chmod(hidden.getFullPathName().toRawUTF8(), 0300), 0);
+    const auto before = snapshotOf(folder);
+    const auto modesBefore = modesBelow(folder);
+
+    EXPECT_NE(run(asNobody(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))), 0);
+    EXPECT_NE(run(asNobody(tool({"uninstall", bundle.getFullPathName()}))), 0);
+
+    EXPECT_EQ(snapshotOf(folder), before);
+    EXPECT_EQ(modesBelow(folder), modesBefore);
+}
+
+TEST(BundleRemoval, ALeftoverThatCannotBeRemovedNeverBlocksTheFormat)
+{
+    SKIP_UNLESS_ROOT();
+
+    Scratch scratch;
+    const auto oldArchive = scratch.write("old.zip", bundleArchive("1"));
+    const auto newArchive = scratch.write("new.zip", bundleArchive("2"));
+    const auto folder = scratch.folder.getChildFile("VST3");
+    const auto bundle = folder.getChildFile(vst3);
+    ASSERT_EQ(run(asNobody(tool({"install", folder.getFullPathName(), vst3, oldArchive.getFullPathName()}))),
+              0);
+
+    // An old copy that a failed removal left beside the bundle, with a part that this user cannot
+    // remove (another owner's folder; a file a host holds open on Windows).
+    const auto leftover = folder.getChildFile(vst3 + ".vel-old");
+    ASSERT_EQ(run(asNobody({"cp", "-r", bundle.getFullPathName(), leftover.getFullPathName()})), 0);
+    const auto stuck = leftover.getChildFile("Contents/theirs/file");
+    ASSERT_TRUE(stuck.getParentDirectory().createDirectory().wasOk() && stuck.replaceWithText("stuck"));
+
+    const struct
+    {
+        const char* label;
+        StringArray command;
+        FolderSnapshot bundleAfter;
+    } steps[] = {
+        {"install", tool({"install", folder.getFullPathName(), vst3, newArchive.getFullPathName()}),
+         snapshotOfArchive(bundleArchive("2"))},
+        {"uninstall", tool({"uninstall", bundle.getFullPathName()}), {}},
+        {"install again", tool({"install", folder.getFullPathName(), vst3, oldArchive.getFullPathName()}),
+         snapshotOfArchive(bundleArchive("1"))},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.label);
+        EXPECT_EQ(run(asNobody(step.command)), 0);
+
+        FolderSnapshot bundleNow;
+        for (const auto& [path, content] : snapshotOf(folder))
+            if (path == vst3 || path.startsWith(vst3 + "/"))
+                bundleNow[path] = content;
+        EXPECT_EQ(bundleNow, step.bundleAfter);
+
+        // What cannot go waits under a name of its own that no later run takes for the bundle.
+        const auto working = workingNamesIn(folder);
+        ASSERT_EQ(working.size(), 1) << working.joinIntoString(", ").toStdString();
+        EXPECT_TRUE(working[0].startsWith(vst3 + ".vel-left-")) << working[0];
+        EXPECT_TRUE(folder.getChildFile(working[0]).getChildFile("Contents/theirs/file").existsAsFile());
+    }
+}
+
+TEST(BundleLinks, ABundleThatIsALinkIsReplacedAndRemovedAsALinkWithoutFollowingIt)
+{
+    const struct
+    {
+        const char* label;
+        const char* linkName;                      // what is a link: the bundle or its set-aside copy
+        std::function<String(const File&)> target; // where it points, from the scratch folder
+        bool bundleAsWell;                         // a real bundle beside a set-aside link
+    } cases[] = {
+        {"a dangling bundle (an unmounted drive)", "Nimbral2.vst3",
+         [](const File& s) { return s.getChildFile("unmounted/Nimbral2.vst3").getFullPathName(); }, false},
+        {"a bundle linked to itself", "Nimbral2.vst3",
+         [](const File& s) { return s.getChildFile("VST3/Nimbral2.vst3").getFullPathName(); }, false},
+        {"a bundle linked to a folder elsewhere", "Nimbral2.vst3",
+         [](const File& s) { return s.getChildFile("elsewhere").getFullPathName(); }, false},
+        {"a dangling set-aside copy and no bundle", "Nimbral2.vst3.vel-old",
+         [](const File& s) { return s.getChildFile("unmounted/x").getFullPathName(); }, false},
+        {"a dangling set-aside copy beside a bundle", "Nimbral2.vst3.vel-old",
+         [](const File& s) { return s.getChildFile("unmounted/x").getFullPathName(); }, true},
+    };
+
+    const auto archive = bundleArchive("2");
+
+    for (const auto& c : cases)
+    {
+        for (const bool uninstall : {false, true})
+        {
+            SCOPED_TRACE(String(c.label) + (uninstall ? ", uninstall" : ", install"));
+            Scratch scratch;
+            const auto folder = scratch.folder.getChildFile("VST3");
+            const auto bundle = folder.getChildFile(vst3);
+            const auto elsewhere = scratch.folder.getChildFile("elsewhere");
+            ASSERT_TRUE(elsewhere.getChildFile("Contents/file.txt").create().wasOk());
+            ASSERT_TRUE(folder.createDirectory().wasOk());
+            if (c.bundleAsWell)
+                ASSERT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+            ASSERT_EQ(symlink(c.target(scratch.folder).toRawUTF8(),
+                              folder.getChildFile(c.linkName).getFullPathName().toRawUTF8()),
+                      0);
+            const auto elsewhereBefore = snapshotOf(elsewhere);
+
+            if (uninstall)
+            {
+                EXPECT_TRUE(BundleInstaller::uninstall(bundle));
+                EXPECT_EQ(snapshotOf(folder), FolderSnapshot());
+            }
+            else
+            {
+                EXPECT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+                EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(archive));
+                EXPECT_FALSE(bundle.isSymbolicLink());
+            }
+
+            EXPECT_EQ(workingNamesIn(folder), StringArray());
+            EXPECT_EQ(snapshotOf(elsewhere), elsewhereBefore);
+            EXPECT_FALSE(scratch.folder.getChildFile("unmounted").exists());
+        }
+    }
+}
+
+TEST(BundleLinks, AnInstallFolderThatIsALinkServesAsTheFolderItPointsTo)
+{
+    Scratch scratch;
+    const auto real = scratch.folder.getChildFile("other drive/VST3");
+    const auto folder = scratch.folder.getChildFile("VST3");
+    ASSERT_TRUE(real.createDirectory().wasOk());
+    ASSERT_TRUE(real.createSymbolicLink(folder, false));
+    ASSERT_TRUE(real.getChildFile(vst3 + ".vel-left-1f/Contents/old").create().wasOk());
+    const auto archive = bundleArchive("2");
+
+    EXPECT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+    EXPECT_EQ(snapshotOf(real), snapshotOfArchive(archive)) << "the leftover went as well";
+    EXPECT_TRUE(BundleInstaller::uninstall(folder.getChildFile(vst3)));
+    EXPECT_EQ(snapshotOf(real), FolderSnapshot());
+    EXPECT_TRUE(folder.isSymbolicLink());
+}
+
+namespace
+{
+// How often the command makes this system call when nothing stops it.
+int countCalls(const String& call, const StringArray& command, const File& log)
+{
+    StringArray traced{"strace", "-f", "-qq", "-o", log.getFullPathName(), "-e", "trace=" + call};
+    traced.addArray(command);
+    if (run(traced) != 0)
+        return -1;
+
+    StringArray lines;
+    lines.addLines(log.loadFileAsString());
+    lines.removeEmptyStrings();
+    return lines.size();
+}
+} // namespace
+
+// A kill at any step on disk (the n-th call of each kind, for every n) is settled by the next start
+// into the wholly old or the wholly new bundle, with nothing of the attempt left, and the next install
+// goes through.
+TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
+{
+    Scratch scratch;
+    const auto oldArchive = bundleArchive("1", true);
+    const auto newArchive = bundleArchive("2");
+    const auto newZip = scratch.write("new.zip", newArchive);
+    const auto log = scratch.folder.getChildFile("calls.log");
+    const auto oldBundle = snapshotOfArchive(oldArchive);
+    const auto newBundle = snapshotOfArchive(newArchive);
+
+    const struct
+    {
+        const char* label;
+        bool oldInstalled;
+        bool uninstall;
+    } scenarios[] = {
+        {"install over an old bundle", true, false},
+        {"first install", false, false},
+        {"uninstall", true, true},
+    };
+
+    for (const auto& scenario : scenarios)
+    {
+        const auto folder = scratch.folder.getChildFile(String("VST3 ") + scenario.label);
+        const auto bundle = folder.getChildFile(vst3);
+        const auto command =
+            scenario.uninstall ? tool({"uninstall", bundle.getFullPathName()})
+                               : tool({"install", folder.getFullPathName(), vst3, newZip.getFullPathName()});
+        const auto before = scenario.oldInstalled ? oldBundle : FolderSnapshot();
+        const auto after = scenario.uninstall ? FolderSnapshot() : newBundle;
+
+        const auto prepare = [&]
+        {
+            folder.deleteRecursively(false);
+            folder.createDirectory();
+            if (scenario.oldInstalled)
+                BundleInstaller::install(folder, vst3, oldArchive.getData(), oldArchive.getSize());
+        };
+
+        int steps = 0;
+
+        for (const auto* call : {"mkdir", "rename", "unlink", "rmdir", "openat", "write"})
+        {
+            prepare();
+            const int calls = countCalls(call, command, log);
+            ASSERT_GE(calls, 0) << scenario.label << ": " << call;
+            steps += calls;
+
+            for (int n = 1; n <= calls; ++n)
+            {
+                SCOPED_TRACE(String(scenario.label) + ", killed at " + call + " #" + String(n));
+                prepare();
+                StringArray killed{"strace",
+                                   "-f",
+                                   "-qq",
+                                   "-o",
+                                   "/dev/null",
+                                   "-e",
+                                   String("trace=") + call,
+                                   "-e",
+                                   String("inject=") + call + ":signal=SIGKILL:when=" + String(n)};
+                killed.addArray(command);
+                EXPECT_EQ(run(killed), 128 + SIGKILL);
+
+                BundleInstaller::settle(bundle);
+                const auto settled = snapshotOf(folder);
+                EXPECT_TRUE(settled == before || settled == after)
+                    << "neither the whole old nor the whole new bundle: "
+                    << StringArray(
+                           [&]
+                           {
+                               StringArray paths;
+                               for (const auto& item : settled)
+                                   paths.add(item.first);
+                               return paths;
+                           }())
+                           .joinIntoString(", ")
+                           .toStdString();
+
+                EXPECT_TRUE(
+                    BundleInstaller::install(folder, vst3, newArchive.getData(), newArchive.getSize()));
+                EXPECT_EQ(snapshotOf(folder), newBundle);
+            }
+        }
+
+        EXPECT_GT(steps, 0) << scenario.label;
+    }
+
+    // The settling itself may be cut short too: killed between the two renames of a swap (the old
+    // bundle aside, the new one complete in staging), then killed again while the next start settles.
+    const auto folder = scratch.folder.getChildFile("VST3 settled twice");
+    const auto bundle = folder.getChildFile(vst3);
+    const auto cutShort = [&]
+    {
+        folder.deleteRecursively(false);
+        folder.createDirectory();
+        BundleInstaller::install(folder, vst3, oldArchive.getData(), oldArchive.getSize());
+        run({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+             "inject=rename:signal=SIGKILL:when=2", toolPath(), "install", folder.getFullPathName(), vst3,
+             newZip.getFullPathName()});
+    };
+    const auto settleCommand = tool({"settle", bundle.getFullPathName()});
+
+    cutShort();
+    ASSERT_TRUE(DiskItems::isPresent(folder.getChildFile(vst3 + ".vel-old")));
+    ASSERT_FALSE(DiskItems::isPresent(bundle));
+
+    for (const auto* call : {"rename", "unlink", "rmdir"})
+    {
+        cutShort();
+        const int calls = countCalls(call, settleCommand, log);
+        ASSERT_GT(calls, 0) << call;
+
+        for (int n = 1; n <= calls; ++n)
+        {
+            SCOPED_TRACE(String("settling killed at ") + call + " #" + String(n));
+            cutShort();
+            StringArray killed{"strace",
+                               "-f",
+                               "-qq",
+                               "-o",
+                               "/dev/null",
+                               "-e",
+                               String("trace=") + call,
+                               "-e",
+                               String("inject=") + call + ":signal=SIGKILL:when=" + String(n)};
+            killed.addArray(settleCommand);
+            EXPECT_EQ(run(killed), 128 + SIGKILL);
+
+            BundleInstaller::settle(bundle);
+            EXPECT_EQ(snapshotOf(folder), oldBundle);
+        }
+    }
+}
+
+namespace
+{
+// Waits until another process holds the bundle's lock.
+bool waitUntilHeldElsewhere(const File& bundle)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        if (!BundleLock(bundle, 0).isHeld())
+            return true;
+        Thread::sleep(10);
+    }
+    return false;
+}
+} // namespace
+
+TEST(BundleTwoCopies, ASecondCopyWaitsForTheFirstAndTheBundleEndsWhole)
+{
+    Scratch scratch;
+    const auto first = scratch.write("first.zip", bundleArchive("1", true));
+    const auto second = scratch.write("second.zip", bundleArchive("2"));
+    const auto folder = scratch.folder.getChildFile("VST3");
+    const auto bundle = folder.getChildFile(vst3);
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+
+    // Both copies install over an existing bundle; the first one's renames are slowed down.
+    const auto old = bundleArchive("1", true);
+    ASSERT_TRUE(BundleInstaller::install(folder, vst3, old.getData(), old.getSize()));
+
+    StringArray slowed{"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-e",
+                       "trace=rename,mkdir",
+                       "-e",
+                       "inject=rename,mkdir:delay_enter=150000"};
+    slowed.addArray(tool({"install", folder.getFullPathName(), vst3, first.getFullPathName()}));
+    const pid_t firstCopy = spawn(slowed);
+    ASSERT_TRUE(waitUntilHeldElsewhere(bundle));
+    const pid_t secondCopy =
+        spawn(tool({"install", folder.getFullPathName(), vst3, second.getFullPathName()}));
+
+    EXPECT_EQ(waitFor(firstCopy), 0);
+    EXPECT_EQ(waitFor(secondCopy), 0);
+    EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(bundleArchive("2")));
+}
+
+TEST(BundleTwoCopies, AnotherCopyAtWorkMakesThisOneGiveUpAfterABoundedWaitWithoutTouchingAnything)
+{
+    Scratch scratch;
+    const auto folder = scratch.folder.getChildFile("VST3");
+    const auto bundle = folder.getChildFile(vst3);
+    const auto archive = bundleArchive("2");
+    ASSERT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+    // What the other copy is working on at the moment.
+    const auto itsStaging = folder.getChildFile(vst3 + ".vel-staging/" + vst3 + "/half");
+    ASSERT_TRUE(itsStaging.create().wasOk());
+    const auto before = snapshotOf(folder);
+
+    const pid_t other =
+        spawn(tool({"hold", bundle.getFullPathName(), String(BundleInstaller::lockWaitMillis * 3)}));
+    ASSERT_TRUE(waitUntilHeldElsewhere(bundle));
+
+    BundleInstaller::settle(bundle);
+    EXPECT_FALSE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+    EXPECT_FALSE(BundleInstaller::uninstall(bundle));
+    EXPECT_EQ(snapshotOf(folder), before);
+    EXPECT_EQ(waitpid(other, nullptr, WNOHANG), 0) << "each gave up while the other copy was still at work";
+
+    kill(other, SIGKILL);
+    waitFor(other);
+    EXPECT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()))
+        << "a copy that was killed holds nothing";
+    EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(archive));
+}
+
+namespace
+{
+// The central directory record of the index-th entry.
+uint8* directoryEntry(MemoryBlock& archive, int index)
+{
+    auto* bytes = static_cast<uint8*>(archive.getData());
+    for (size_t at = 0; at + 4 <= archive.getSize(); ++at)
+        if (ByteOrder::littleEndianInt(bytes + at) == 0x02014b50 && index-- == 0)
+            return bytes + at;
+    return nullptr;
+}
+
+void add32(uint8* at, int64 delta)
+{
+    const auto value = (uint32) ((int64) ByteOrder::littleEndianInt(at) + delta);
+    for (int i = 0; i < 4; ++i)
+        at[i] = (uint8) (value >> (8 * i));
+}
+} // namespace
+
+TEST(PayloadIntegrity, AnEntryThatDiffersFromWhatTheArchiveDeclaresFailsTheFormatAndKeepsTheOldBundle)
+{
+    const auto content = String::repeatedString("plug-in code ", 40);
+    // Stored without compression, so that a damaged byte still inflates without complaint.
+    const auto good = zipOf({{vst3 + "\\Contents\\", ""}, {vst3 + "\\Contents\\plugin.bin", content}}, 0);
+
+    const struct
+    {
+        const char* label;
+        std::function<void(MemoryBlock&)> damage;
+    } cases[] = {
+        {"a damaged byte of the data",
+         [&](MemoryBlock& a)
+         {
+             const auto* bytes = static_cast<const char*>(a.getData());
+             const auto* at = std::search(bytes, bytes + a.getSize(), content.toRawUTF8(),
+                                          content.toRawUTF8() + content.getNumBytesAsUTF8());
+             a[(size_t) (at - bytes) + 5] ^= 0x20;
+         }},
+        {"a wrong CRC-32", [](MemoryBlock& a) { add32(directoryEntry(a, 1) + 16, 1); }},
+        {"a declared size smaller than the data",
+         [](MemoryBlock& a) { add32(directoryEntry(a, 1) + 24, -1); }},
+        {"a declared size larger than the data", [](MemoryBlock& a) { add32(directoryEntry(a, 1) + 24, 1); }},
+        {"a link entry",
+         [](MemoryBlock& a)
+         {
+             auto* attributes = directoryEntry(a, 1) + 38;
+             attributes[3] = 0xA1;
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto old = bundleArchive("1");
+        ASSERT_TRUE(BundleInstaller::install(folder, vst3, old.getData(), old.getSize()));
+        const auto before = snapshotOf(scratch.folder);
+
+        auto damaged = good;
+        c.damage(damaged);
+        ASSERT_NE(damaged, good);
+        EXPECT_FALSE(BundleInstaller::install(folder, vst3, damaged.getData(), damaged.getSize()));
+        EXPECT_EQ(snapshotOf(scratch.folder), before);
+
+        EXPECT_TRUE(BundleInstaller::install(folder, vst3, good.getData(), good.getSize()))
+            << "the same archive undamaged installs";
+    }
+}
+
+TEST(PayloadIntegrity, AnEntryThatWouldLeaveTheBundleOrMeansSomethingElseOnWindowsIsRefused)
+{
+    const String names[] = {
+        "..\\evil.txt",
+        vst3 + "\\..\\..\\evil.txt",
+        vst3 + "\\.\\evil.txt",
+        "/tmp/evil.txt",
+        "C:\\evil.txt",
+        "C:evil.txt",
+        "\\\\server\\share\\evil.txt",
+        "Other.vst3\\evil.txt",
+        vst3 + "\\\\evil.txt",
+        vst3 + "\\Contents\\evil.txt:stream",
+        vst3 + "\\bad\nname.txt",
+        vst3 + "\\bad" + String::charToString(1) + "name.txt",
+        vst3 + "\\bad" + String::charToString(0x7f) + "name.txt",
+        vst3 + "\\what?.txt",
+    };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE(name.toStdString());
+        Scratch scratch;
+        const auto folder = scratch.folder.getChildFile("deep/VST3");
+        const auto old = bundleArchive("1");
+        ASSERT_TRUE(BundleInstaller::install(folder, vst3, old.getData(), old.getSize()));
+        const auto before = snapshotOf(scratch.folder);
+
+        const auto hostile = zipOf({{vst3 + "\\Contents\\", ""}, {vst3 + "\\ok.txt", "ok"}, {name, "evil"}});
+        EXPECT_FALSE(BundleInstaller::install(folder, vst3, hostile.getData(), hostile.getSize()));
+        EXPECT_EQ(snapshotOf(scratch.folder), before);
+        EXPECT_FALSE(File("/tmp/evil.txt").exists());
+    }
+}

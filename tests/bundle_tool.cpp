@@ -1,0 +1,57 @@
+// Drives the installer's bundle steps from the command line, so that tests can run them in a process of
+// their own: killed at a chosen step, two at once, or as another user.
+//   bundle_tool install <install folder> <bundle name> <zip file>
+//   bundle_tool uninstall <bundle>
+//   bundle_tool settle <bundle>
+//   bundle_tool hold <bundle> <milliseconds>   (holds the bundle's lock, prints "held" once it has it)
+// Exit code 0 on success, 1 on a failed step, 2 on wrong use.
+#include <juce_core/juce_core.h>
+
+#include "app/BundleInstaller.h"
+#include "platform/BundleLock.h"
+
+#include <cstdio>
+
+using namespace juce;
+
+int main(int argc, char** argv)
+{
+    const String mode = argc > 1 ? argv[1] : "";
+    const auto fileAt = [&](int index)
+    { return File::getCurrentWorkingDirectory().getChildFile(argv[index]); };
+
+    if (mode == "install" && argc == 5)
+    {
+        MemoryBlock archive;
+
+        if (!fileAt(4).loadFileAsData(archive))
+            return 2;
+
+        return BundleInstaller::install(fileAt(2), argv[3], archive.getData(), archive.getSize()) ? 0 : 1;
+    }
+
+    if (mode == "uninstall" && argc == 3)
+        return BundleInstaller::uninstall(fileAt(2)) ? 0 : 1;
+
+    if (mode == "settle" && argc == 3)
+    {
+        BundleInstaller::settle(fileAt(2));
+        return 0;
+    }
+
+    if (mode == "hold" && argc == 4)
+    {
+        const BundleLock lock(fileAt(2), 0);
+
+        if (!lock.isHeld())
+            return 1;
+
+        std::printf("held\n");
+        std::fflush(stdout);
+        Thread::sleep(String(argv[3]).getIntValue());
+        return 0;
+    }
+
+    std::fprintf(stderr, "usage: see the top of bundle_tool.cpp\n");
+    return 2;
+}
