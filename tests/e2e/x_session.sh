@@ -35,6 +35,18 @@ start_display() {
     done
 }
 
+# Records every top-level window that gets mapped on the display from now on (a managed window is
+# mapped as its window manager's frame); count_maps prints how many so far.
+watch_maps() {
+    xev -root -event substructure > "$e2e_work/maps.log" 2>&1 &
+    e2e_pids+=($!)
+    sleep 0.3
+}
+
+count_maps() {
+    grep -c '^MapNotify' "$e2e_work/maps.log" || true
+}
+
 # Prints the id of the visible window of process $1 once it is mapped.
 window_of() {
     local pid=$1 tries=0 id
