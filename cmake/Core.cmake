@@ -12,6 +12,7 @@ add_library(vel_core STATIC
     app/PluginFormat.cpp
     app/SettingsFile.cpp
     app/FormatStatus.cpp
+    app/MainScreenText.cpp
     app/BundleInstaller.cpp
     app/MainComponent.cpp
     app/vel_installerApplication.cpp

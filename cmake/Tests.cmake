@@ -16,8 +16,11 @@ add_executable(vel_tests
     tests/LayoutTest.cpp
     tests/FolderSnapshot.cpp
     tests/InstallTest.cpp
-    tests/FormatStatusTest.cpp)
-target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
+    tests/FormatStatusTest.cpp
+    tests/MainScreenTextTest.cpp
+    tests/MainScreenPaintTest.cpp
+    tests/HoverHelpLineTest.cpp)
+target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest X11::X11)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
 find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
