@@ -47,6 +47,12 @@ add_test(NAME e2e_install
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/install_test.sh" "$<TARGET_FILE:vel_installer>")
 set_tests_properties(e2e_install PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 
+# The real program's main screen, read back from screenshots: a lit, versioned box after an install, and
+# a result view that names a failed format.
+add_test(NAME e2e_screen
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/screen_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_screen PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
 # The PE version reader: fixture DLLs linked into the build tree, its answers cross-checked against
 # pefile through a small command-line tool, and its core fuzzed (clang and libFuzzer, built by the script).
 set(VEL_PE_FIXTURE_DIR "${CMAKE_BINARY_DIR}/pe_fixtures")

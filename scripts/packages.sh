@@ -15,6 +15,7 @@ VEL_DISPLAY_PACKAGES=(
 VEL_TEST_PACKAGES=(
     python3-pefile                            # cross-checks of the plug-in files
     clang libclang-rt-14-dev                  # fuzzing the PE version reader
+    tesseract-ocr tesseract-ocr-eng           # reading what the real window says
 )
 
 ensure_packages() {
