@@ -141,6 +141,8 @@ int main(int argc, char** argv)
                     large.withoutDetections);
         std::printf("  detections   %7.1f %% of a 600 paint      (goal: at most 5 %%)\n",
                     detectionShare * 100.0);
+        std::printf("  alone        %8.3f ms for the three, %.1f %% of a 600 paint\n", detectionsAlone,
+                    detectionsAlone / small.full * 100.0);
         std::printf("  read         %7.0f bytes per paint       (goal: at most 2048)\n", bytesPerPaint);
         std::printf("  1200 / 600   %7.2f x                     (goal: at most 4.5)\n", scale);
     }
