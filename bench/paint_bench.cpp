@@ -54,6 +54,7 @@ double millisecondsForDetections(const MainComponent& screen)
 struct Figures
 {
     double full = 0, withoutDetections = 0;
+    double difference = 0; // median of the differences of paints made one right after the other
 };
 
 // Alternates the two kinds of paint so that both see the same machine load.
@@ -62,7 +63,7 @@ Figures measure(MainComponent& full, WithoutDetections& without, int side, int r
     full.setSize(side, side);
     without.setSize(side, side);
     Image image(Image::RGB, side, side, true);
-    std::vector<double> a, b;
+    std::vector<double> a, b, d;
 
     for (int i = 0; i < rounds + 5; ++i)
     {
@@ -73,10 +74,11 @@ Figures measure(MainComponent& full, WithoutDetections& without, int side, int r
         {
             a.push_back(withDisk);
             b.push_back(withoutDisk);
+            d.push_back(withDisk - withoutDisk);
         }
     }
 
-    return {medianOf(a), medianOf(b)};
+    return {medianOf(a), medianOf(b), medianOf(d)};
 }
 } // namespace
 
@@ -131,7 +133,7 @@ int main(int argc, char** argv)
             detections.push_back(millisecondsForDetections(full));
         const auto detectionsAlone = medianOf(detections);
 
-        const auto detectionShare = (small.full - small.withoutDetections) / small.full;
+        const auto detectionShare = small.difference / small.full;
         const auto scale = large.full / small.full;
 
         std::printf("main-screen paint, median of %d\n", rounds);
