@@ -57,7 +57,7 @@ struct Figures
     double difference = 0; // median of the differences of paints made one right after the other
 };
 
-// Alternates the two kinds of paint so that both see the same machine load.
+// Pairs the two kinds of paint so that both see the same machine load.
 Figures measure(MainComponent& full, WithoutDetections& without, int side, int rounds)
 {
     full.setSize(side, side);
@@ -67,8 +67,19 @@ Figures measure(MainComponent& full, WithoutDetections& without, int side, int r
 
     for (int i = 0; i < rounds + 5; ++i)
     {
-        const auto withDisk = millisecondsFor(full, image);
-        const auto withoutDisk = millisecondsFor(without, image);
+        // Whichever goes second finds the caches warm, so the two take turns at going first.
+        double withDisk = 0, withoutDisk = 0;
+
+        if (i % 2 == 0)
+        {
+            withDisk = millisecondsFor(full, image);
+            withoutDisk = millisecondsFor(without, image);
+        }
+        else
+        {
+            withoutDisk = millisecondsFor(without, image);
+            withDisk = millisecondsFor(full, image);
+        }
 
         if (i >= 5) // the first paints warm the glyph cache
         {
