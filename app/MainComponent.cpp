@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "app/BundleInstaller.h"
+#include "app/MainScreenText.h"
 #include "app/NameTables.h"
 #include "app/SettingsFile.h"
 #include "panels/EulaText.h"
@@ -32,6 +33,30 @@ std::unique_ptr<Drawable> loadIcon(const char* data, int size, bool inInk)
         icon->replaceColour(Colours::black, Palette::ink);
 
     return icon;
+}
+
+// An installed box is lit in the accent, or in orange while it needs an update; an absent one is grey.
+Colour boxFill(const FormatStatus& status, bool mouseOver)
+{
+    if (!status.installed)
+        return Palette::text.withAlpha(mouseOver ? 0.5f : 0.35f);
+
+    return (status.needsUpdate ? Palette::outdated : Palette::accent).withAlpha(mouseOver ? 1.0f : 0.9f);
+}
+
+// A drawable recoloured for one drawing only: the icons keep their resting colour between paints.
+void drawRecoloured(Drawable& drawable, Graphics& g, Colour from, Colour to, Rectangle<float> area,
+                    RectanglePlacement placement)
+{
+    drawable.replaceColour(from, to);
+    drawable.drawWithin(g, area, placement, 1.0f);
+    drawable.replaceColour(to, from);
+}
+
+// Single-line texts start at whole pixels, cut toward zero.
+int pixel(float position)
+{
+    return (int) position;
 }
 } // namespace
 
@@ -92,7 +117,177 @@ MainComponent::~MainComponent() = default;
 
 void MainComponent::paint(Graphics& g)
 {
+    paintScreen(g, [this](int index) { return detectStatus(index); });
+}
+
+FormatStatus MainComponent::detectStatus(int index) const
+{
+    return FormatStatus::detect(installFolders[(size_t) index], PluginFormat::all()[(size_t) index],
+                                productName, productVersion);
+}
+
+void MainComponent::paintScreen(Graphics& g, const StatusSource& statusOf) const
+{
+    paintHeader(g);
+    paintSectionHeadings(g);
+    paintSideButtonFaces(g);
+    paintInstallFace(g);
+
+    if (installDone)
+    {
+        // The disk is not asked once the boxes are gone.
+        paintResult(g);
+        return;
+    }
+
+    paintSelectAllFace(g);
+
+    for (int i = 0; i < PluginFormat::count; ++i)
+        paintFormatBox(g, i, statusOf(i));
+}
+
+Rectangle<float> MainComponent::unitRect(float x, float y, float width, float height) const
+{
+    return {x * u, y * u, width * u, height * u};
+}
+
+void MainComponent::paintHeader(Graphics& g) const
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+
     g.fillAll(Palette::background);
+
+    g.setColour(Palette::accent);
+    g.fillRect(unitRect(0.0f, 0.0f, 100.0f, 1.0f));
+
+    // The corner grip: an L of three dots in the bottom-right corner.
+    g.setColour(Palette::text.withAlpha(0.5f));
+    g.fillEllipse(width - 2.0f * u, height - 2.0f * u, u, u);
+    g.fillEllipse(width - 2.0f * u, height - 4.0f * u, u, u);
+    g.fillEllipse(width - 4.0f * u, height - 2.0f * u, u, u);
+
+    g.setFont(Font(lookAndFeel.regularTypeface));
+
+    const Rectangle<float> titleArea(4.0f * u, 8.0f * u, width, 12.0f * u);
+    g.setColour(Palette::text);
+    g.setFont(9.0f * u);
+    g.drawText(MainScreenText::title(productName), titleArea, Justification::topLeft, true);
+
+    g.setFont(4.0f * u);
+    g.setColour(Palette::text.withAlpha(0.5f));
+    g.drawText(MainScreenText::versionLine(productVersion, platformSuffix), titleArea,
+               Justification::bottomLeft, true);
+
+    if (logo != nullptr)
+        drawRecoloured(*logo, g, Colours::black, Palette::heading, unitRect(4.0f, 2.5f, 26.7f, 3.7f),
+                       RectanglePlacement::xLeft | RectanglePlacement::yMid);
+
+    g.setFont(3.0f * u);
+    g.drawSingleLineText("PLUGIN MANAGER", pixel(75.0f * u), pixel(4.0f * u), Justification::left);
+    g.setFont(2.0f * u);
+    g.drawSingleLineText("v" + installerVersion, pixel(75.0f * u), pixel(6.0f * u), Justification::left);
+}
+
+void MainComponent::paintSectionHeadings(Graphics& g) const
+{
+    g.setColour(Palette::text);
+    g.setFont(4.0f * u);
+    g.drawSingleLineText("FORMATS", pixel(4.0f * u), pixel(26.0f * u), Justification::left);
+    g.fillRect(unitRect(4.0f, 27.5f, 92.0f, 0.25f));
+
+    g.setColour(Palette::text);
+    g.drawSingleLineText("EXTRAS", pixel(4.0f * u), pixel(70.0f * u), Justification::left);
+    g.fillRect(unitRect(4.0f, 71.5f, 92.0f, 0.25f));
+}
+
+void MainComponent::paintSideButtonFaces(Graphics& g) const
+{
+    g.setFont(2.25f * u);
+
+    for (size_t i = 0; i < sideButtons.size(); ++i)
+    {
+        const auto& button = *sideButtons[i];
+        ButtonFaces::paintFace(g, button, 0.5f * u);
+        g.setColour(Palette::background);
+        g.drawText(sideButtonNames[(int) i], button.getBounds().toFloat(), Justification::centred, true);
+    }
+}
+
+void MainComponent::paintInstallFace(Graphics& g) const
+{
+    const auto bounds = installButton->getBounds().toFloat();
+    ButtonFaces::paintFace(g, *installButton, u);
+
+    if (installIcon != nullptr)
+        installIcon->drawWithin(g, bounds.reduced(1.5f * u), RectanglePlacement::centred, 1.0f);
+
+    // The caption sits under the face: its box ends 3.5 u below the face's bottom edge.
+    g.setColour(Palette::text);
+    g.setFont(2.25f * u);
+    g.drawText(MainScreenText::installCaption(uninstallMode), bounds.translated(0.0f, 3.5f * u),
+               Justification::centredBottom, true);
+}
+
+void MainComponent::paintSelectAllFace(Graphics& g) const
+{
+    const auto& button = *selectAllButton;
+    const auto rest = Palette::text.withAlpha(0.1f);
+
+    g.setFont(2.7f * u);
+    g.setColour(ButtonFaces::faceColour(button, rest, rest));
+    g.fillRoundedRectangle(button.getBounds().toFloat(), u);
+    g.setColour(button.isMouseButtonDown() ? Palette::ink : Palette::text);
+    g.drawText("SELECT ALL", button.getBounds().toFloat(), Justification::centred, true);
+}
+
+void MainComponent::paintFormatBox(Graphics& g, int index, const FormatStatus& status) const
+{
+    const auto i = (size_t) index;
+    const auto box = formatButtons[i]->getBounds().toFloat();
+
+    g.setColour(boxFill(status, formatButtons[i]->isMouseOver(false)));
+    g.fillRoundedRectangle(box, u);
+
+    if (selected[i])
+    {
+        g.setColour(Palette::selection);
+        g.drawRoundedRectangle(box, u, 0.5f * u);
+    }
+
+    // The text starts right of the icon and may run 8.5 u past the tile before it is cut.
+    const Rectangle<float> textArea(box.getX() + 11.5f * u, box.getY() + 1.5f * u,
+                                    jmax(0.0f, box.getWidth() - 3.0f * u),
+                                    jmax(0.0f, box.getHeight() - 3.0f * u));
+    g.setColour(Palette::background);
+    g.setFont(2.975f * u);
+    g.drawText(formatNames[index], textArea, Justification::topLeft, true);
+    g.setFont(2.55f * u);
+    g.drawText(status.text(), textArea, Justification::bottomLeft, true);
+
+    if (formatIcons[i] != nullptr)
+    {
+        const Rectangle<float> iconArea(box.getX() + u, box.getY() + u, 8.0f * u,
+                                        jmax(0.0f, box.getHeight() - 2.0f * u));
+        formatIcons[i]->drawWithin(g, iconArea, RectanglePlacement::centred, 1.0f);
+    }
+}
+
+void MainComponent::paintResult(Graphics& g) const
+{
+    // A click where a format failed shows the picture and the caption in the warning colour, naming the
+    // failed formats where a full success says "SUCCESS!".
+    const auto failed = failedFormats();
+    const auto colour = failed.isEmpty() ? Palette::active : Palette::outdated;
+
+    if (installIcon != nullptr)
+        drawRecoloured(*installIcon, g, Palette::ink, colour, unitRect(16.0f, 40.0f, 68.0f, 14.0f),
+                       RectanglePlacement::centred);
+
+    g.setFont(Font(lookAndFeel.regularTypeface).withHeight(8.0f * u));
+    g.setColour(failed.isEmpty() ? Palette::heading : Palette::outdated);
+    g.drawText(MainScreenText::resultCaption(failed), unitRect(4.0f, 28.0f, 92.0f, 38.0f),
+               Justification::centredBottom, true);
 }
 
 Rectangle<int> MainComponent::unitBounds(float x, float y, float width, float height) const
@@ -284,6 +479,20 @@ MainComponent::Outcome MainComponent::handleFormat(int index)
                           : BundleInstaller::install(bundle.getParentDirectory(), bundle.getFileName(),
                                                      format.payload, (size_t) format.payloadSize);
     return done ? Outcome::succeeded : Outcome::failed;
+}
+
+void MainComponent::buttonStateChanged(Button* button)
+{
+    if (!button->isMouseOver(false))
+    {
+        statusLabel->setText({}, dontSendNotification);
+        return;
+    }
+
+    // SELECT ALL has no text of its own and leaves the line as it is.
+    if (const auto text =
+            MainScreenText::hoverHelp(button->getName(), installFolders, productName, productVersion))
+        statusLabel->setText(*text, dontSendNotification);
 }
 
 StringArray MainComponent::failedFormats() const

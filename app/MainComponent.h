@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/FormatStatus.h"
 #include "app/PluginFormat.h"
 #include "theme/CustomLookAndFeel.h"
 
@@ -25,6 +27,7 @@ public:
     void resized() override;
 
     void buttonClicked(juce::Button* button) override;
+    void buttonStateChanged(juce::Button* button) override;
 
     // The settings panel's report of a newly chosen folder: key "VST3_Path", "CLAP_Path" or "AAX_Path"
     // (with case) and the folder's full path. Always repaints.
@@ -40,6 +43,14 @@ public:
 
     // The names of the formats that the last INSTALL click could not fully install or remove.
     juce::StringArray failedFormats() const;
+
+    // The status of format `index` for its box: paint asks the disk as each box is drawn.
+    using StatusSource = std::function<FormatStatus(int index)>;
+    FormatStatus detectStatus(int index) const;
+
+    // The whole main screen with the statuses that `statusOf` gives. paint() passes detectStatus; the
+    // benchmark passes statuses read once beforehand, to weigh the detections against the drawing.
+    void paintScreen(juce::Graphics& g, const StatusSource& statusOf) const;
 
     int lastModifiers = 0;
     CustomLookAndFeel lookAndFeel; // declared before every child so that it outlives them
@@ -88,6 +99,16 @@ private:
     template <typename Panel> void fitPanel(Panel* panel);
 
     juce::Rectangle<int> unitBounds(float x, float y, float width, float height) const;
+
+    // The steps of paintScreen, in their order. None of them writes a member.
+    void paintHeader(juce::Graphics& g) const;
+    void paintSectionHeadings(juce::Graphics& g) const;
+    void paintSideButtonFaces(juce::Graphics& g) const;
+    void paintInstallFace(juce::Graphics& g) const;
+    void paintSelectAllFace(juce::Graphics& g) const;
+    void paintFormatBox(juce::Graphics& g, int index, const FormatStatus& status) const;
+    void paintResult(juce::Graphics& g) const;
+    juce::Rectangle<float> unitRect(float x, float y, float width, float height) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

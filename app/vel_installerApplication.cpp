@@ -40,8 +40,11 @@ void vel_installerApplication::systemRequestedQuit()
 vel_installerApplication::MainWindow::MainWindow(String name)
     : DocumentWindow(
         name, Desktop::getInstance().getDefaultLookAndFeel().findColour(ResizableWindow::backgroundColourId),
-        DocumentWindow::allButtons)
+        DocumentWindow::allButtons, false)
 {
+    // The window goes onto the desktop only once it is complete: while it is there, switching to the
+    // native title bar and making it resizable each build a new native window and bring it to the front,
+    // which shows a small empty window for a moment before the real one.
     setUsingNativeTitleBar(true);
     setContentOwned(new MainComponent(), true);
     setResizable(true, true);
@@ -50,9 +53,10 @@ vel_installerApplication::MainWindow::MainWindow(String name)
     // range installs it without limits of ours.
     setResizeLimits(0, 0, 0x3fffffff, 0x3fffffff);
     getConstrainer()->setFixedAspectRatio(1.0);
-    SquareWindow::keepSquare(*this);
 
     centreWithSize(getWidth(), getHeight());
+    addToDesktop();
+    SquareWindow::keepSquare(*this);
     setVisible(true);
 }
 

@@ -16,6 +16,7 @@ add_library(vel_core STATIC
     app/FormatStatus.cpp
     app/Crc32.cpp
     app/ZipDirectory.cpp
+    app/MainScreenText.cpp
     app/BundleInstaller.cpp
     app/MainComponent.cpp
     app/vel_installerApplication.cpp

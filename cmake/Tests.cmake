@@ -26,8 +26,11 @@ add_executable(vel_tests
     tests/ChangelogMarkdownTest.cpp
     tests/ChangelogPanelTest.cpp
     tests/ChangelogHostingTest.cpp
-    tests/BundleFaultsTest.cpp)
-target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest)
+    tests/BundleFaultsTest.cpp
+    tests/MainScreenTextTest.cpp
+    tests/MainScreenPaintTest.cpp
+    tests/HoverHelpLineTest.cpp)
+target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest X11::X11)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
 find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
@@ -53,6 +56,12 @@ target_compile_definitions(vel_tests PRIVATE
 add_test(NAME e2e_install
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/install_test.sh" "$<TARGET_FILE:vel_installer>")
 set_tests_properties(e2e_install PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
+# The real program's main screen, read back from screenshots: a lit, versioned box after an install, and
+# a result view that names a failed format.
+add_test(NAME e2e_screen
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/screen_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_screen PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 
 # The PE version reader: fixture DLLs linked into the build tree, its answers cross-checked against
 # pefile through a small command-line tool, and its core fuzzed (clang and libFuzzer, built by the script).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #ifndef VEL_PE_FILE_VERSION_CORE_ONLY
+#include <atomic>
 #include <juce_core/juce_core.h>
 
 #if !JUCE_WINDOWS
@@ -411,6 +412,16 @@ std::string PeFileVersion::read(const ReadAt& readAt, std::uint64_t fileSize)
 
 using namespace juce;
 
+namespace
+{
+std::atomic<std::uint64_t> bytesRead{0};
+} // namespace
+
+std::uint64_t PeFileVersion::bytesReadFromFiles()
+{
+    return bytesRead.load(std::memory_order_relaxed);
+}
+
 #if !JUCE_WINDOWS
 namespace
 {
@@ -488,7 +499,10 @@ String PeFileVersion::of(const File& file)
         return {};
 
     const auto readAt = [&regularFile](std::uint64_t offset, void* dest, std::size_t size)
-    { return regularFile.readAt(offset, dest, size); };
+    {
+        bytesRead.fetch_add(size, std::memory_order_relaxed);
+        return regularFile.readAt(offset, dest, size);
+    };
 
     return String(read(readAt, regularFile.size()));
 #endif

@@ -41,4 +41,8 @@ public:
     // regular file (or a link to one) is read, and without blocking: a folder, a FIFO, a device or a
     // socket gives "" at once. On Windows this is the system's own answer. Not part of the core.
     static juce::String of(const juce::File& file);
+
+    // How many bytes of() has read from files since the program started, for weighing what a paint of
+    // the main screen costs. Where the system reads version resources itself this stays 0.
+    static std::uint64_t bytesReadFromFiles();
 };

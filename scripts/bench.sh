@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installing all three formats with realistic-size plug-in files, against Info-ZIP `unzip -o` of the same
-# archives into the same folders: wall time (median of several rounds) and peak memory, as figures.
+# archives into the same folders: wall time (median of several rounds) and peak memory, as figures. Then
+# the cost of one main-screen paint with those three formats installed (vel_paint_bench).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/packages.sh"
@@ -11,7 +12,7 @@ rounds=${ROUNDS:-7}
 ensure_packages "${VEL_BUILD_PACKAGES[@]}" unzip time
 cmake -S "$vel_root" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_REALISTIC_PAYLOADS=ON \
     -DBUILD_TESTING=OFF > /dev/null
-cmake --build "$bench_build" --parallel "${VEL_JOBS:-$(nproc)}" --target vel_install_bench > /dev/null
+cmake --build "$bench_build" --parallel "${VEL_JOBS:-$(nproc)}" --target vel_install_bench vel_paint_bench > /dev/null
 
 bench="$bench_build/vel_install_bench"
 payloads="$bench_build/payloads/realistic"
@@ -65,3 +66,6 @@ printf '  vel_install_bench  %6d KB (idle %d KB)\n' "$ours_kb" "$idle_kb"
 printf '  unzip -o           %6d KB\n' "$unzip_kb"
 printf '  budget             %6d KB = program image %d KB + one payload %d KB + 20 MB\n' \
     "$budget_kb" "$image_kb" "$payload_kb"
+
+echo
+WINEPREFIX="$work/prefix" "$bench_build/vel_paint_bench"

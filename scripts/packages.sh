@@ -17,6 +17,7 @@ VEL_TEST_PACKAGES=(
     python3-pefile                            # cross-checks of the plug-in files
     clang libclang-rt-14-dev                  # fuzzing the PE version reader
     strace                                    # killing the installer at each step on disk
+    tesseract-ocr tesseract-ocr-eng           # reading what the real window says
 )
 
 ensure_packages() {

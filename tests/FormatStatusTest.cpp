@@ -2,6 +2,7 @@
 
 #include "app/BundleInstaller.h"
 #include "app/FormatStatus.h"
+#include "tests/PluginFiles.h"
 #include "tests/TempWinePrefix.h"
 
 using namespace juce;
@@ -17,30 +18,6 @@ FormatStatus statusOf(const File& folder, size_t format)
     return FormatStatus::detect(folder, formats[format], productName, productVersion);
 }
 
-// Rewrites the file version in a plug-in file's fixed version block, leaving the product version.
-bool setFileVersion(const File& plugin, uint16 a, uint16 b, uint16 c, uint16 d)
-{
-    MemoryBlock bytes;
-    if (!plugin.loadFileAsData(bytes))
-        return false;
-
-    const uint8 signature[] = {0xBD, 0x04, 0xEF, 0xFE};
-    auto* data = static_cast<uint8*>(bytes.getData());
-
-    for (size_t i = 0; i + 16 <= bytes.getSize(); ++i)
-        if (std::memcmp(data + i, signature, 4) == 0)
-        {
-            const uint32 ms = ((uint32) a << 16) | b, ls = ((uint32) c << 16) | d;
-            for (int k = 0; k < 4; ++k)
-            {
-                data[i + 8 + (size_t) k] = (uint8) (ms >> (8 * k));
-                data[i + 12 + (size_t) k] = (uint8) (ls >> (8 * k));
-            }
-            return plugin.replaceWithData(bytes.getData(), bytes.getSize());
-        }
-
-    return false;
-}
 } // namespace
 
 TEST(FormatStatus, VersionsSortInNaturalOrderAgainstTheCarriedOne)

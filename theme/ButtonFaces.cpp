@@ -18,10 +18,15 @@ void createInvisibleButton(Component& owner, Button::Listener& listener, std::un
 
 Colour faceColour(const Button& button)
 {
+    return faceColour(button, Palette::text.withAlpha(0.75f), Palette::text.withAlpha(0.5f));
+}
+
+Colour faceColour(const Button& button, Colour overColour, Colour restColour)
+{
     if (button.isMouseButtonDown())
         return Palette::active;
 
-    return Palette::text.withAlpha(button.isMouseOver(false) ? 0.75f : 0.5f);
+    return button.isMouseOver(false) ? overColour : restColour;
 }
 
 void paintFace(Graphics& g, const Button& button, float cornerSize)

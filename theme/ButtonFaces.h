@@ -15,6 +15,9 @@ void createInvisibleButton(juce::Component& owner, juce::Button::Listener& liste
 // is over it, text at 0.5 otherwise.
 juce::Colour faceColour(const juce::Button& button);
 
+// The same rule with other shades for hover and rest; a face without a hover shade passes one colour twice.
+juce::Colour faceColour(const juce::Button& button, juce::Colour overColour, juce::Colour restColour);
+
 // The usual face: faceColour over the button's bounds with rounded corners.
 void paintFace(juce::Graphics& g, const juce::Button& button, float cornerSize);
 } // namespace ButtonFaces

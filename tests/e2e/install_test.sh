@@ -10,14 +10,6 @@ export WINEPREFIX="$e2e_work/prefix"
 common="$WINEPREFIX/drive_c/Program Files/Common Files"
 settings="$WINEPREFIX/drive_c/ProgramData/Velmora/PluginManagerSettings.txt"
 
-# Clicks at a point given in layout units of the 600 x 600 client area (u = 6).
-click_at() {
-    local window=$1 x=$2 y=$3 left top
-    read -r left top < <(client_position "$window")
-    xdotool mousemove $((left + x)) $((top + y)); sleep 0.2
-    xdotool click 1; sleep 0.3
-}
-
 start_installer() {
     "$program" > "$e2e_work/run.log" 2>&1 &
     pid=$!; e2e_pids+=($pid)

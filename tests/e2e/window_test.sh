@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a real window: its title and square 600 x 600 client area, centred; a square client
 # after resizes through the window manager and through the corner grip; two copies side by side; a close
-# request through the window manager ends the process with exit code 0.
+# request through the window manager ends the process with exit code 0. The first window that appears
+# is the main window itself, at its size and place: no other window of the program flashes up before it.
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/x_session.sh"
@@ -10,6 +11,7 @@ start_display
 export WINEPREFIX="$e2e_work/prefix"
 mkdir -p "$WINEPREFIX"
 
+watch_maps
 "$program" --ignored-argument -x > "$e2e_work/first.log" 2>&1 &
 first=$!; e2e_pids+=($first)
 window=$(window_of "$first")
@@ -21,6 +23,9 @@ read -r x y < <(client_position "$window")
 centre_x=$((x + 300)); centre_y=$((y + 300))
 [ $((centre_x - 640)) -le 20 ] && [ $((640 - centre_x)) -le 20 ] || fail "not centred across: client at $x"
 [ $((centre_y - 512)) -le 40 ] && [ $((512 - centre_y)) -le 40 ] || fail "not centred down: client at $y"
+
+sleep 0.5
+[ "$(count_maps)" = "1" ] || fail "$(count_maps) windows were mapped at start, not only the main window"
 
 screenshot "$window" "$e2e_work/start.png"
 [ "$(pixel_hex "$e2e_work/start.png" 300 300)" = "111111" ] || fail "background is not #111111"

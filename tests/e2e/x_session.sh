@@ -35,6 +35,18 @@ start_display() {
     done
 }
 
+# Records every top-level window that gets mapped on the display from now on (a managed window is
+# mapped as its window manager's frame); count_maps prints how many so far.
+watch_maps() {
+    xev -root -event substructure > "$e2e_work/maps.log" 2>&1 &
+    e2e_pids+=($!)
+    sleep 0.3
+}
+
+count_maps() {
+    grep -c '^MapNotify' "$e2e_work/maps.log" || true
+}
+
 # Prints the id of the visible window of process $1 once it is mapped.
 window_of() {
     local pid=$1 tries=0 id
@@ -77,6 +89,27 @@ screenshot() {
 # Prints the colour of pixel ($2, $3) of image $1 as lower-case hex "rrggbb".
 pixel_hex() {
     /usr/bin/convert "$1" -format "%[hex:p{$2,$3}]" info: | tr 'A-F' 'a-f' | cut -c1-6
+}
+
+# Clicks at a point of a window's client area.
+click_at() {
+    local window=$1 x=$2 y=$3 left top
+    read -r left top < <(client_position "$window")
+    xdotool mousemove $((left + x)) $((top + y)); sleep 0.2
+    xdotool click 1; sleep 0.3
+}
+
+# Prints the text that OCR reads in the area (x, y, width, height) of image $1: dark text on a lighter
+# ground, or light text on a darker one when $6 is "no". The area is turned into enlarged grey dark
+# text on white, which is what the reader knows best, and only the letters the main screen writes are
+# allowed (otherwise a small "v" may come back as a yen sign).
+read_text() {
+    local image=$1 x=$2 y=$3 w=$4 h=$5 dark_text=${6:-yes} negate=""
+    [ "$dark_text" = yes ] || negate="-negate"
+    /usr/bin/convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -normalize $negate \
+        -resize 300% -bordercolor white -border 20 "$e2e_work/ocr.png"
+    tesseract "$e2e_work/ocr.png" - --psm 6 -c tessedit_char_whitelist='ABCDEFGHIJKLMNOPQRSTUVWXYZv0123456789.,! ' \
+        2> /dev/null | tr -s ' \n' ' ' | sed 's/ *$//'
 }
 
 # Asks the window manager to close a window (WM_DELETE_WINDOW), as the title bar's close button does.
