@@ -273,14 +273,6 @@ TEST_F(ChangelogPanel, CloseTakesThePanelOffItsParentButKeepsIt)
 
 namespace
 {
-Image render(Component& component)
-{
-    Image image(Image::RGB, component.getWidth(), component.getHeight(), true);
-    Graphics g(image);
-    component.paintEntireComponent(g, true);
-    return image;
-}
-
 // How many pixels of the area come close to the colour.
 int pixelsOf(const Image& image, Rectangle<int> area, Colour colour)
 {

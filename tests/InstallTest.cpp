@@ -443,10 +443,27 @@ int installWithLittleMemory(const File& folder, const String& bundleName, const 
     {
         if (limited)
         {
+            std::vector<void*> taken;
+            taken.reserve(1u << 16); // room for the bookkeeping before the limit is set
             const long pages = File("/proc/self/statm").loadFileAsString().getLargeIntValue();
             rlimit room{};
             room.rlim_cur = room.rlim_max = (rlim_t) pages * (rlim_t) sysconf(_SC_PAGESIZE) + (16u << 20);
             setrlimit(RLIMIT_AS, &room);
+
+            // Memory that earlier tests freed could still serve the copy without new address space: take
+            // all there is, then give a little back for the install's small allocations.
+            while (taken.size() < taken.capacity())
+            {
+                auto* block = std::malloc(1u << 20);
+                if (block == nullptr)
+                    break;
+                taken.push_back(block);
+            }
+            for (int i = 0; i < 8 && !taken.empty(); ++i)
+            {
+                std::free(taken.back());
+                taken.pop_back();
+            }
         }
 
         _exit(BundleInstaller::install(folder, bundleName, archive.getData(), archive.getSize()) ? 0 : 1);

@@ -15,14 +15,6 @@ namespace
 {
 const auto& formats = PluginFormat::all();
 
-Image render(MainComponent& main)
-{
-    Image image(Image::RGB, main.getWidth(), main.getHeight(), true);
-    Graphics g(image);
-    main.paintEntireComponent(g, false);
-    return image;
-}
-
 // What a shade of a palette colour looks like on the screen's background.
 Colour onBackground(Colour colour, float alpha = 1.0f)
 {

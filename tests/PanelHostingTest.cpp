@@ -29,19 +29,6 @@ void click(MainComponent& main, const String& sideButtonName)
     main.buttonClicked(&sideButton(main, sideButtonName));
 }
 
-Image render(Component& component)
-{
-    Image image(Image::RGB, component.getWidth(), component.getHeight(), true);
-    Graphics g(image);
-    component.paintEntireComponent(g, true);
-    return image;
-}
-
-Colour over(Colour colour, Colour background)
-{
-    return background.overlaidWith(colour);
-}
-
 // The title as the panel must draw it: at the given start x and baseline, 4u high, in the heading colour.
 Image titleDrawnAt(const String& title, int width, float u, int x, int baseline)
 {

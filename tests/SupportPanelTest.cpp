@@ -26,19 +26,6 @@ void layOut(panel_support& panel, float u, int side)
     panel.setBounds(0, 0, side, side);
 }
 
-Image render(panel_support& panel)
-{
-    Image image(Image::RGB, panel.getWidth(), panel.getHeight(), true);
-    Graphics g(image);
-    panel.paintEntireComponent(g, false);
-    return image;
-}
-
-Colour over(Colour shade, Colour base)
-{
-    return base.overlaidWith(shade);
-}
-
 // Pixels of an area whose colour is close to the one given.
 int countClose(const Image& image, Rectangle<int> area, Colour colour)
 {
