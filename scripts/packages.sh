@@ -16,6 +16,12 @@ VEL_TEST_PACKAGES=(
     python3-pefile                            # cross-checks of the plug-in files
     clang libclang-rt-14-dev                  # fuzzing the PE version reader
 )
+VEL_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools   # the Windows program
+    libz-mingw-w64-dev                        # zlib for it; libpng and libjpeg are built from source
+    dpkg-dev                                  # apt-get source unpacks those sources
+    wine wine64 fonts-wine                    # running it
+)
 
 ensure_packages() {
     local missing=() package
