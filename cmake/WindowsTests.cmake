@@ -16,19 +16,19 @@ add_test(NAME windows_exe_resources
 
 set(vel_wine_prefix "${CMAKE_BINARY_DIR}/wine/prefix")
 add_test(NAME wine_prefix_make
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wine_prefix.sh" make "${vel_wine_prefix}")
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_prefix.sh" make "${vel_wine_prefix}")
 add_test(NAME wine_prefix_remove
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wine_prefix.sh" remove "${vel_wine_prefix}")
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_prefix.sh" remove "${vel_wine_prefix}")
 set_tests_properties(wine_prefix_make PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
 set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
 # The same cases as the Linux end-to-end install test, on the real .exe.
 add_test(NAME wine_install
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wine_install_test.sh" "$<TARGET_FILE:vel_installer>"
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_install_test.sh" "$<TARGET_FILE:vel_installer>"
             "$<TARGET_FILE:pe_version_judges>" "${vel_wine_prefix}" ${VEL_PAYLOAD_FILES})
 
 add_test(NAME wine_repaints
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wine_repaint_test.sh" "$<TARGET_FILE:repaint_probe>"
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_repaint_test.sh" "$<TARGET_FILE:repaint_probe>"
             "${vel_wine_prefix}")
 
 # Wine's version API and the project's own reader agree on every PE fixture.
@@ -47,5 +47,5 @@ add_test(NAME wine_pe_versions
 set_tests_properties(wine_install wine_repaints wine_pe_versions PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
-    RESOURCE_LOCK wine_prefix
+    RUN_SERIAL TRUE
     TIMEOUT 180)

@@ -7,7 +7,7 @@
 set -euo pipefail
 program=$1 judges=$2 prefix=$3 vst3_zip=$4 clap_zip=$5 aax_zip=$6
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/x_session.sh"
+source "$here/x_session.sh"
 source "$here/wine_env.sh"
 
 export WINEPREFIX=$prefix
@@ -67,7 +67,7 @@ click_at "$window" 159 282   # AAX
 click_at "$window" 546 471   # INSTALL
 stop_installer
 
-/usr/bin/python3 "$here/check_installed.py" "$common" "$e2e_work/before.txt" \
+/usr/bin/python3 "$here/../windows/check_installed.py" "$common" "$e2e_work/before.txt" \
     "VST3=$vst3_zip" "CLAP=$clap_zip" "Avid/Audio/Plug-Ins=$aax_zip" || fail "the install differs from the archives"
 
 # The installed version as the program reads it on Windows, through the system's version API, and as

@@ -7,7 +7,7 @@
 set -euo pipefail
 probe=$1 prefix=$2
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../e2e/x_session.sh"
+source "$here/x_session.sh"
 source "$here/wine_env.sh"
 export WINEPREFIX=$prefix
 
