@@ -49,6 +49,9 @@ screenshot "$window" "$e2e_work/start.png"
 # The version line at the bottom is drawn: the strip holds more than the background's colour.
 colours=$(/usr/bin/convert "$e2e_work/start.png" -crop 552x18+24+540 +repage -format "%k" info:)
 [ "$colours" -gt 1 ] || fail "nothing drawn where the version line belongs"
+# The window's icon comes from the program's first icon group: its arrow is the artwork's green, 86cf7a.
+icon_green=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | tr ',' '\n' | grep -c -w $((0xFF86CF7A)) || true)
+[ "$icon_green" -gt 0 ] || fail "the window's icon is not the program's artwork"
 
 [ -f "$settings" ] || fail "no settings file at $settings"
 note="These are the paths that all Velmora installers will use for their respective formats. Edit them to personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; follow the naming and separator conventions exactly as you see them, or you could end up with unintended consequences. If you delete this file, the next time you run the Plugin Manager for any VEL product, a new one with the default locations will be written."
