@@ -27,6 +27,10 @@ add_test(NAME wine_install
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_install_test.sh" "$<TARGET_FILE:vel_installer>"
             "$<TARGET_FILE:pe_version_judges>" "${vel_wine_prefix}" ${VEL_PAYLOAD_FILES})
 
+add_test(NAME wine_window
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_window_test.sh" "$<TARGET_FILE:vel_installer>"
+            "${vel_wine_prefix}")
+
 add_test(NAME wine_repaints
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_repaint_test.sh" "$<TARGET_FILE:repaint_probe>"
             "${vel_wine_prefix}")
@@ -44,7 +48,7 @@ add_test(NAME wine_pe_versions
     COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/windows/check_wine_versions.py"
             "$<TARGET_FILE:pe_version_judges>" "${VEL_PE_FIXTURE_DIR}")
 
-set_tests_properties(wine_install wine_repaints wine_pe_versions PROPERTIES
+set_tests_properties(wine_install wine_window wine_repaints wine_pe_versions PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
     RUN_SERIAL TRUE
