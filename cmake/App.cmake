@@ -2,9 +2,8 @@
 set(vel_app_options "")
 if(WIN32)
     # The framework's own icon writer renders our artwork into 16, 32 and 48 pixel 32-bit bitmaps and a
-    # 256 pixel PNG.
-    # The icon is written while configuring, so a change of the artwork configures again. The writer
-    # leaves out sizes larger than the artwork's drawn area: it spans the whole 256 x 256 view box.
+    # 256 pixel PNG while configuring, so a change of the artwork configures again. The writer leaves out
+    # sizes larger than the artwork's drawn area: it spans the whole 256 x 256 view box.
     set(vel_icon_artwork "${CMAKE_SOURCE_DIR}/resources/vel_installer_icon.svg")
     list(APPEND vel_app_options ICON_BIG "${vel_icon_artwork}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vel_icon_artwork}")
