@@ -2,6 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "platform/SquareWindow.h"
+#include "platform/WineRepaints.h"
 
 using namespace juce;
 
@@ -22,6 +23,7 @@ bool vel_installerApplication::moreThanOneInstanceAllowed()
 
 void vel_installerApplication::initialise(const String&)
 {
+    WineRepaints::flushWhenUnderWine();
     mainWindow = std::make_unique<MainWindow>(getApplicationName());
 }
 

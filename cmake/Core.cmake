@@ -10,6 +10,7 @@ add_library(vel_core STATIC
     platform/PeFileVersion.cpp
     platform/DiskItems.cpp
     platform/BundleLock.cpp
+    platform/WineRepaints.cpp
     app/NameTables.cpp
     app/PluginFormat.cpp
     app/SettingsFile.cpp
@@ -62,4 +63,16 @@ if(UNIX AND NOT APPLE)
     # The window-manager size hints that keep the window square are set directly through Xlib.
     find_package(X11 REQUIRED)
     target_link_libraries(vel_core PRIVATE X11::X11)
+endif()
+
+if(WIN32)
+    # Debian's framework decodes images with an external libpng and libjpeg; for Windows they are
+    # static builds of Debian's sources (scripts/build-windows.sh) over the mingw zlib, linked statically
+    # like everything else in the program.
+    set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+    find_package(ZLIB REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_link_libraries(vel_core PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+    target_include_directories(vel_core BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/platform/mingw")
 endif()

@@ -19,6 +19,12 @@ VEL_TEST_PACKAGES=(
     strace                                    # killing the installer at each step on disk
     tesseract-ocr tesseract-ocr-eng           # reading what the real window says
 )
+VEL_WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools   # the Windows program
+    libz-mingw-w64-dev                        # zlib for it; libpng and libjpeg are built from source
+    dpkg-dev                                  # apt-get source unpacks those sources
+    wine wine64 fonts-wine                    # running it
+)
 
 ensure_packages() {
     local missing=() package

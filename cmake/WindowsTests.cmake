@@ -1,0 +1,55 @@
+# The Windows program: its executable resources as built, and the program itself under Wine in a prefix
+# that each run of the tests makes afresh (scripts/test.sh runs these after the Linux tests).
+find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
+# Small Windows programs that the tests run under Wine beside the installer.
+add_executable(pe_version_judges tests/windows/pe_version_judges.cpp)
+add_executable(repaint_probe WIN32 tests/windows/repaint_probe.cpp)
+foreach(tool pe_version_judges repaint_probe)
+    target_link_libraries(${tool} PRIVATE vel_core)
+    target_link_options(${tool} PRIVATE -static)
+endforeach()
+
+add_test(NAME windows_exe_resources
+    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/windows/check_exe_resources.py"
+            "$<TARGET_FILE:vel_installer>")
+
+set(vel_wine_prefix "${CMAKE_BINARY_DIR}/wine/prefix")
+add_test(NAME wine_prefix_make
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_prefix.sh" make "${vel_wine_prefix}")
+add_test(NAME wine_prefix_remove
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_prefix.sh" remove "${vel_wine_prefix}")
+set_tests_properties(wine_prefix_make PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
+set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix)
+
+# The same cases as the Linux end-to-end install test, on the real .exe.
+add_test(NAME wine_install
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_install_test.sh" "$<TARGET_FILE:vel_installer>"
+            "$<TARGET_FILE:pe_version_judges>" "${vel_wine_prefix}" ${VEL_PAYLOAD_FILES})
+
+add_test(NAME wine_window
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_window_test.sh" "$<TARGET_FILE:vel_installer>"
+            "${vel_wine_prefix}")
+
+add_test(NAME wine_repaints
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_repaint_test.sh" "$<TARGET_FILE:repaint_probe>"
+            "${vel_wine_prefix}")
+
+# Wine's version API and the project's own reader agree on every PE fixture.
+set(VEL_PE_FIXTURE_DIR "${CMAKE_BINARY_DIR}/pe_fixtures")
+add_custom_command(
+    OUTPUT "${VEL_PE_FIXTURE_DIR}/fixtures.stamp"
+    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" --out "${VEL_PE_FIXTURE_DIR}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" "${CMAKE_SOURCE_DIR}/tools/make_payloads.py"
+    COMMENT "Linking the PE version reader's fixture DLLs"
+    VERBATIM)
+add_custom_target(vel_pe_fixtures ALL DEPENDS "${VEL_PE_FIXTURE_DIR}/fixtures.stamp")
+add_test(NAME wine_pe_versions
+    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/windows/check_wine_versions.py"
+            "$<TARGET_FILE:pe_version_judges>" "${VEL_PE_FIXTURE_DIR}")
+
+set_tests_properties(wine_install wine_window wine_repaints wine_pe_versions PROPERTIES
+    FIXTURES_REQUIRED wine_prefix
+    ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+    RUN_SERIAL TRUE
+    TIMEOUT 180)

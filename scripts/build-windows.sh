@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds vel_installer.exe, the Windows program, from the same sources and CMake project with Debian's
+# mingw-w64 into build-windows/ (Release, statically linked). Debian's framework decodes images with
+# libpng and libjpeg, which Debian has no mingw build of: their Debian sources are built once into
+# build-windows/deps and kept there. Sourced by test.sh; run on its own, it builds and prints the path.
+# VEL_JOBS caps parallel jobs (default: one per core).
+set -euo pipefail
+vel_windows_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$vel_windows_here/packages.sh"
+vel_root=$(cd "$vel_windows_here/.." && pwd)
+vel_windows_build="$vel_root/build-windows"
+vel_windows_deps="$vel_windows_build/deps"
+
+# The source packages, fetched with an apt configuration of our own so that the system's sources and
+# lists stay as they are.
+fetch_windows_dep_sources() {
+    local apt_dir="$vel_windows_deps/apt" sources="$vel_windows_deps/sources"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$sources"
+    cat > "$apt_dir/sources.list" << 'EOF'
+deb-src http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian bookworm-updates main
+EOF
+    local options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+                   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o Debug::NoLocking=1
+                   -o APT::Sandbox::User=root)
+    mkdir -p "$apt_dir/cache/archives/partial"
+    apt-get "${options[@]}" update -q > "$apt_dir/update.log"
+    (cd "$sources" && apt-get "${options[@]}" source -q libpng1.6 libjpeg-turbo > "$apt_dir/source.log")
+}
+
+# Static libpng and libjpeg for mingw, installed into deps/install; skipped when already there.
+build_windows_deps() {
+    local install="$vel_windows_deps/install"
+    [ -f "$install/built.stamp" ] && return 0
+
+    rm -rf "$vel_windows_deps"
+    fetch_windows_dep_sources
+    local toolchain="$vel_root/cmake/MinGWToolchain.cmake" png_source jpeg_source
+    png_source=$(find "$vel_windows_deps/sources" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)
+    jpeg_source=$(find "$vel_windows_deps/sources" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)
+    [ -n "$png_source" ] && [ -n "$jpeg_source" ] || { echo "apt-get source gave no libpng or libjpeg" >&2; return 1; }
+
+    cmake -S "$png_source" -B "$vel_windows_deps/build/png" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$install" \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+        -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON > /dev/null
+    cmake --build "$vel_windows_deps/build/png" --parallel "${VEL_JOBS:-$(nproc)}" --target install > /dev/null
+
+    cmake -S "$jpeg_source" -B "$vel_windows_deps/build/jpeg" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$install" \
+        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -Wno-dev > /dev/null
+    cmake --build "$vel_windows_deps/build/jpeg" --parallel "${VEL_JOBS:-$(nproc)}" --target install > /dev/null
+    # The framework's JPEG loader asks for libjpeg's internals too.
+    cp "$jpeg_source/jpegint.h" "$install/include/"
+
+    touch "$install/built.stamp"
+}
+
+build_windows_project() {
+    ensure_packages "${VEL_BUILD_PACKAGES[@]}" "${VEL_WINDOWS_PACKAGES[@]}"
+    build_windows_deps
+    cmake -S "$vel_root" -B "$vel_windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$vel_root/cmake/MinGWToolchain.cmake" \
+        -DVEL_WINDOWS_DEPS="$vel_windows_deps/install" > /dev/null
+    cmake --build "$vel_windows_build" --parallel "${VEL_JOBS:-$(nproc)}" "$@"
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    build_windows_project "$@"
+    echo "Built $vel_windows_build/vel_installer_artefacts/Release/vel_installer.exe"
+fi

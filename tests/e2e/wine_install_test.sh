@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, as on a fresh Windows machine: it writes the settings file through the
+# system's machine-wide application-data folder; clicks on the format boxes and INSTALL put exactly the
+# archives' entries below C:\Program Files\Common Files; the system's version API reads the installed
+# plug-ins' version; a second run with Shift held removes the bundles again.
+# Usage: wine_install_test.sh VEL_INSTALLER_EXE PE_VERSION_JUDGES_EXE WINE_PREFIX VST3_ZIP CLAP_ZIP AAX_ZIP
+set -euo pipefail
+program=$1 judges=$2 prefix=$3 vst3_zip=$4 clap_zip=$5 aax_zip=$6
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/x_session.sh"
+source "$here/wine_env.sh"
+
+export WINEPREFIX=$prefix
+common="$WINEPREFIX/drive_c/Program Files/Common Files"
+maker="$WINEPREFIX/drive_c/ProgramData/Velmora"
+settings="$maker/PluginManagerSettings.txt"
+
+# Fresh folders in the run's prefix: no settings, no install folders of ours.
+rm -rf "$maker" "$common/VST3" "$common/CLAP" "$common/Avid"
+(cd "$common" && find . -mindepth 1 | sed 's|^\./||' | sort) > "$e2e_work/before.txt"
+
+start_display
+
+# Clicks at a point given in layout units of the 600 x 600 client area (u = 6).
+click_at() {
+    local window=$1 x=$2 y=$3 left top
+    read -r left top < <(client_position "$window")
+    xdotool mousemove $((left + x)) $((top + y)); sleep 0.3
+    xdotool click 1; sleep 0.5
+}
+
+start_installer() {
+    wine "$program" > "$e2e_work/run.log" 2>&1 &
+    pid=$!; e2e_pids+=($pid)
+    window=$(window_of "$pid")
+    [ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
+    [ "$(xdotool getwindowname "$window")" = "vel_installer" ] || fail "title is '$(xdotool getwindowname "$window")'"
+}
+
+stop_installer() {
+    close_window "$window"
+    wait_for_exit "$pid"
+    [ "$exit_code" = "0" ] || fail "the installer ended with exit code $exit_code"
+}
+
+start_installer
+screenshot "$window" "$e2e_work/start.png"
+[ "$(pixel_hex "$e2e_work/start.png" 300 300)" = "111111" ] || fail "background is not #111111"
+# The version line at the bottom is drawn: the strip holds more than the background's colour.
+colours=$(/usr/bin/convert "$e2e_work/start.png" -crop 552x18+24+540 +repage -format "%k" info:)
+[ "$colours" -gt 1 ] || fail "nothing drawn where the version line belongs"
+# The window's icon comes from the program's first icon group: its arrow is the artwork's green, 86cf7a.
+icon_green=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | tr ',' '\n' | grep -c -w $((0xFF86CF7A)) || true)
+[ "$icon_green" -gt 0 ] || fail "the window's icon is not the program's artwork"
+
+[ -f "$settings" ] || fail "no settings file at $settings"
+note="These are the paths that all Velmora installers will use for their respective formats. Edit them to personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; follow the naming and separator conventions exactly as you see them, or you could end up with unintended consequences. If you delete this file, the next time you run the Plugin Manager for any VEL product, a new one with the default locations will be written."
+indent="                         "
+printf '%s\r\n\r\n%s\r\n%s\r\n%s\r\n' \
+    '<?xml version="1.0" encoding="UTF-8"?>' \
+    "<Plugin_Manager_Settings Important_Note:=\"$note\"" \
+    "${indent}CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\" VST3_Path=\"C:\\Program Files\\Common Files\\VST3\"" \
+    "${indent}AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"/>" > "$e2e_work/expected.txt"
+cmp "$settings" "$e2e_work/expected.txt" || fail "the settings file differs from the five expected lines"
+
+# Nothing is installed, so nothing is selected: pick the three boxes, then INSTALL.
+click_at "$window" 159 210   # VST3
+click_at "$window" 441 210   # CLAP
+click_at "$window" 159 282   # AAX
+click_at "$window" 546 471   # INSTALL
+stop_installer
+
+/usr/bin/python3 "$here/../windows/check_installed.py" "$common" "$e2e_work/before.txt" \
+    "VST3=$vst3_zip" "CLAP=$clap_zip" "Avid/Audio/Plug-Ins=$aax_zip" || fail "the install differs from the archives"
+
+# The installed version as the program reads it on Windows, through the system's version API, and as
+# the project's own reader reads the same file.
+plugins='C:\Program Files\Common Files'
+wine "$judges" "$plugins\\VST3\\Nimbral2.vst3\\Contents\\x86_64-win\\Nimbral2.vst3" "$plugins\\CLAP\\Nimbral2.clap" \
+    "$plugins\\Avid\\Audio\\Plug-Ins\\Nimbral2.aaxplugin\\Contents\\x64\\Nimbral2.aaxplugin" \
+    | tr -d '\r' > "$e2e_work/versions.txt"
+[ "$(wc -l < "$e2e_work/versions.txt")" -eq 3 ] || fail "version tool printed: $(cat "$e2e_work/versions.txt")"
+while IFS=$'\t' read -r path system own; do
+    [ "$system" = "2.3.0.0" ] && [ "$own" = "2.3.0.0" ] || fail "$path: system reads '$system', own reader '$own'"
+done < "$e2e_work/versions.txt"
+
+# Installed bundles are selected at start; Shift turns INSTALL into removing them.
+start_installer
+click_at "$window" 300 300   # focus without touching a button
+xdotool keydown shift; sleep 0.5
+click_at "$window" 546 471   # UNINSTALL
+xdotool keyup shift
+stop_installer
+
+for bundle in "VST3/Nimbral2.vst3" "CLAP/Nimbral2.clap" "Avid/Audio/Plug-Ins/Nimbral2.aaxplugin"; do
+    [ ! -e "$common/$bundle" ] || fail "still there after uninstalling: $bundle"
+done
+[ -d "$common/VST3" ] || fail "uninstalling removed the install folder itself"
+
+echo "settings, install, installed versions and uninstall under Wine as expected"
