@@ -12,14 +12,23 @@ vel_windows_build="$vel_root/build-windows"
 vel_windows_deps="$vel_windows_build/deps"
 
 # The source packages, fetched with an apt configuration of our own so that the system's sources and
-# lists stay as they are.
+# lists stay as they are. Its source lines are the system's own Debian entries, turned into deb-src; the
+# security archive is left out, since it serves no sources here.
 fetch_windows_dep_sources() {
-    local apt_dir="$vel_windows_deps/apt" sources="$vel_windows_deps/sources"
+    local apt_dir="$vel_windows_deps/apt" sources="$vel_windows_deps/sources" file
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$sources"
-    cat > "$apt_dir/sources.list" << 'EOF'
-deb-src http://deb.debian.org/debian bookworm main
-deb-src http://deb.debian.org/debian bookworm-updates main
-EOF
+    : > "$apt_dir/sources.list"
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        if [ -f "$file" ]; then
+            grep -v security "$file" | sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' >> "$apt_dir/sources.list"
+        fi
+    done
+    for file in /etc/apt/sources.list.d/*.sources; do
+        if [ -f "$file" ] && grep -q debian "$file"; then
+            awk 'BEGIN { RS = ""; ORS = "\n\n" } !/security/' "$file" | sed 's/^Types:.*$/Types: deb-src/' \
+                > "$apt_dir/parts/$(basename "$file")"
+        fi
+    done
     local options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
                    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o Debug::NoLocking=1
                    -o APT::Sandbox::User=root)
