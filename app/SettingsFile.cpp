@@ -1,5 +1,6 @@
 #include "app/SettingsFile.h"
 
+#include "app/SettingsDocument.h"
 #include "platform/WindowsPath.h"
 
 using namespace juce;
@@ -70,7 +71,7 @@ void SettingsFile::loadOrCreate(const File& settingsFile, std::array<File, Plugi
 
 bool SettingsFile::read(const File& settingsFile, std::array<File, PluginFormat::count>& folders)
 {
-    const auto document = parseXML(settingsFile);
+    const auto document = SettingsDocument::load(settingsFile);
 
     if (document == nullptr)
         return false;
@@ -99,7 +100,7 @@ bool SettingsFile::create(const File& settingsFile, const std::array<File, Plugi
 
 bool SettingsFile::rewrite(const File& settingsFile, const String& key, const File& folder)
 {
-    const auto document = parseXML(settingsFile);
+    const auto document = SettingsDocument::load(settingsFile);
 
     if (document == nullptr)
         return false;

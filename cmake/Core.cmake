@@ -7,9 +7,11 @@ add_library(vel_core STATIC
     platform/MachineFolders.cpp
     platform/WindowsPath.cpp
     platform/SquareWindow.cpp
+    platform/RegularFile.cpp
     platform/PeFileVersion.cpp
     app/NameTables.cpp
     app/PluginFormat.cpp
+    app/SettingsDocument.cpp
     app/SettingsFile.cpp
     app/FormatStatus.cpp
     app/BundleInstaller.cpp
