@@ -234,9 +234,6 @@ TEST(SettingsFileStartUp, ReadsEachFormatsFolderByItsKeyAndCreatesOnlyTheMissing
         {"names match case-sensitively",
          "<Plugin_Manager_Settings vst3_path=\"C:\\V\" CLAP_PATH=\"C:\\C\" AAX_Path=\"C:\\A\"/>",
          {"", "", "drive_c/A"}},
-        {"a missing folder on another drive is created with its parents",
-         "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\" CLAP_Path=\"C:\\C\" AAX_Path=\"C:\\A\"/>",
-         {"dosdevices/d:/Plugins/VST3", "drive_c/C", "drive_c/A"}},
         // What counts as unparsable is the framework parser's call, and it takes a root cut short after a
         // complete attribute, as a truncated file could be.
         {"a root cut short",
@@ -270,6 +267,33 @@ TEST(SettingsFileStartUp, ReadsEachFormatsFolderByItsKeyAndCreatesOnlyTheMissing
 
         EXPECT_EQ(treeBelow(prefix.folder()), expectedTree) << c.what;
         EXPECT_EQ(bytesOf(settingsFile()), c.content) << c.what;
+    }
+}
+
+TEST(SettingsFileStartUp, AFolderOnADriveTheMachineDoesNotHaveIsNeitherCreatedNorUsed)
+{
+    for (const bool driveExists : {true, false})
+    {
+        TempWinePrefix prefix;
+        const auto drive = prefix.folder().getChildFile("dosdevices/d:");
+
+        if (driveExists)
+            ASSERT_TRUE(drive.createDirectory().wasOk());
+
+        writeBytes(settingsFile(),
+                   "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\" CLAP_Path=\"C:\\C\"/>");
+        auto expectedTree = treeBelow(prefix.folder());
+        expectedTree.merge(withParents("drive_c/C"));
+
+        if (driveExists)
+            expectedTree.merge(withParents("dosdevices/d:/Plugins/VST3"));
+
+        auto folders = defaultFolders();
+        SettingsFile::loadOrCreate(settingsFile(), folders);
+
+        EXPECT_EQ(folders[0], driveExists ? drive.getChildFile("Plugins/VST3") : File()) << driveExists;
+        EXPECT_EQ(folders[1], prefix.driveC().getChildFile("C")) << driveExists;
+        EXPECT_EQ(treeBelow(prefix.folder()), expectedTree) << driveExists;
     }
 }
 
@@ -541,6 +565,7 @@ TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
 
         const auto document = parseXML(settingsFile());
         ASSERT_NE(document, nullptr) << c.what;
+        prefix.folder().getChildFile("dosdevices/e:").createDirectory(); // the drive of the picked folder
         EXPECT_EQ(WindowsPath::toNative(document->getStringAttribute(c.key)), folder) << c.what;
     }
 }
@@ -551,6 +576,7 @@ TEST(SettingsFileRewrite, APickedFolderIsReadAtTheNextStart)
     auto folders = defaultFolders();
     SettingsFile::loadOrCreate(settingsFile(), folders);
     const auto picked = prefix.folder().getChildFile("dosdevices/d:/My Plug-Ins/VST3");
+    ASSERT_TRUE(picked.getParentDirectory().getParentDirectory().createDirectory().wasOk());
 
     ASSERT_TRUE(SettingsFile::rewrite(settingsFile(), "VST3_Path", picked));
     folders = defaultFolders();
