@@ -163,8 +163,10 @@ private:
         if (startsWith("<![CDATA["))
             return skipPast("]]>") ? Step::next : Step::stop;
 
+        // Among elements the parser skips a processing instruction before text and then steps back
+        // before it to read the text: followed by text, it loops for good.
         if (startsWith("<?"))
-            return skipPast("?>") ? Step::next : Step::stop;
+            return Step::refuse;
 
         if (p[1] == '/')
         {
@@ -268,7 +270,11 @@ std::unique_ptr<XmlElement> SettingsDocument::parse(const void* data, std::size_
     if (data == nullptr || size == 0 || size > maxBytes)
         return {};
 
-    const auto text = String::createStringFromData(data, (int) size);
+    // The framework's decoding may read a few bytes past the end of text that ends early (a file that
+    // is only a byte-order mark, a sequence cut short), so the bytes it reads end in zeros.
+    MemoryBlock terminated(data, size);
+    terminated.setSize(size + 4, true);
+    const auto text = String::createStringFromData(terminated.getData(), (int) size);
 
     if (!isWithinGuard(text))
         return {};

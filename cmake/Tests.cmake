@@ -68,3 +68,11 @@ add_test(NAME fuzz_pe_file_version
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.sh" "${CMAKE_SOURCE_DIR}" "${VEL_PE_FIXTURE_DIR}"
             "${CMAKE_BINARY_DIR}/fuzz/pe_file_version" 30)
 set_tests_properties(fuzz_pe_file_version PROPERTIES TIMEOUT 240)
+
+# The whole start-up read of the settings file, fuzzed the same way: size bound, nesting guard, parse
+# from memory and the paths mapped to folders (the framework's core module is compiled into the work
+# folder once).
+add_test(NAME fuzz_settings_read
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_settings_fuzz.sh" "${CMAKE_SOURCE_DIR}"
+            "${CMAKE_BINARY_DIR}/fuzz/settings_read" 20)
+set_tests_properties(fuzz_settings_read PROPERTIES TIMEOUT 300)

@@ -328,6 +328,7 @@ TEST(SettingsFileStartUp, AnUnparsableFileIsNeitherReadNorRepairedNorRewritten)
         {"broken tag", "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\" <a/>"},
         {"unclosed element with text", "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\">text"},
         {"empty tag", "<>"},
+        {"only a byte-order mark", "\xef\xbb\xbf"},
     };
 
     for (const auto& c : cases)
@@ -393,6 +394,8 @@ TEST(SettingsFileStartUp, AHostileFileIsUnparsableAndTheProgramStartsAtOnce)
          [&](const TempWinePrefix&) { writeBytes(settingsFile(), repeated("<a x=\"/>\">", 30000)); }},
         {"nested elements inside an entity name", [&](const TempWinePrefix&)
          { writeBytes(settingsFile(), "<Plugin_Manager_Settings>&" + repeated("<a>", 30000) + ";"); }},
+        {"a processing instruction followed by text among the elements", [&](const TempWinePrefix&)
+         { writeBytes(settingsFile(), "<Plugin_Manager_Settings VST3_Path=\"C:\\Leaked\"><?pi?>text"); }},
         {"a sparse file of 4 GiB",
          [&](const TempWinePrefix&)
          {
@@ -462,8 +465,11 @@ TEST(SettingsDocument, TheGuardDrawsItsLinesWhereTheyAreAndNoCloser)
         {"predefined and numeric entities", "<r VST3_Path=\"C:\\&amp;&QUOT;&#252;&#xFC;\">&lt;&#60;</r>",
          true},
         {"another entity", "<r VST3_Path=\"C:\\&other;\"/>", false},
-        {"comments, processing instructions and character data",
-         "\xef\xbb\xbf<?xml version=\"1.0\"?><!-- <a><a> --><r><![CDATA[<a><a>]]><?pi <a> ?></r>", true},
+        {"comments, processing instructions before the root and character data",
+         "\xef\xbb\xbf<?xml version=\"1.0\"?><!-- <a><a> --><?pi <a> ?><r><!-- <a> "
+         "-->t<![CDATA[<a><a>]]></r>",
+         true},
+        {"a processing instruction among the elements", "<r><a/><?pi?></r>", false},
         {"a document type declaration", "<!DOCTYPE r><r/>", false},
     };
 
