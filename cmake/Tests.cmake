@@ -29,6 +29,11 @@ add_test(NAME e2e_window
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/window_test.sh" "$<TARGET_FILE:vel_installer>")
 set_tests_properties(e2e_window PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 
+# The real program starts at once whatever the settings file holds, and leaves it and the disk alone.
+add_test(NAME e2e_hostile_settings
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/hostile_settings_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_hostile_settings PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
+
 list(GET VEL_PAYLOAD_FILES 0 vst3_zip)
 list(GET VEL_PAYLOAD_FILES 1 clap_zip)
 list(GET VEL_PAYLOAD_FILES 2 aax_zip)
