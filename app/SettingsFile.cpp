@@ -1,5 +1,6 @@
 #include "app/SettingsFile.h"
 
+#include "app/SettingsDocument.h"
 #include "platform/WindowsPath.h"
 
 using namespace juce;
@@ -70,7 +71,7 @@ void SettingsFile::loadOrCreate(const File& settingsFile, std::array<File, Plugi
 
 bool SettingsFile::read(const File& settingsFile, std::array<File, PluginFormat::count>& folders)
 {
-    const auto document = parseXML(settingsFile);
+    const auto document = SettingsDocument::load(settingsFile);
 
     if (document == nullptr)
         return false;
@@ -86,7 +87,7 @@ bool SettingsFile::read(const File& settingsFile, std::array<File, PluginFormat:
 
 String SettingsFile::storedText(const File& settingsFile, const String& key)
 {
-    const auto document = parseXML(settingsFile);
+    const auto document = SettingsDocument::load(settingsFile);
     return document != nullptr ? document->getStringAttribute(key) : String();
 }
 
@@ -105,7 +106,7 @@ bool SettingsFile::create(const File& settingsFile, const std::array<File, Plugi
 
 bool SettingsFile::rewrite(const File& settingsFile, const String& key, const File& folder)
 {
-    const auto document = parseXML(settingsFile);
+    const auto document = SettingsDocument::load(settingsFile);
 
     if (document == nullptr)
         return false;

@@ -22,8 +22,9 @@ public:
     static void loadOrCreate(const juce::File& settingsFile,
                              std::array<juce::File, PluginFormat::count>& folders);
 
-    // Takes each format's folder from the file and creates any that are missing. False, with `folders`
-    // untouched, when the file does not parse.
+    // Takes each format's folder from the file and creates any that are missing (a folder on a drive the
+    // machine does not have is the empty file, so none). False, with `folders` untouched, when the file
+    // does not parse; it is read as SettingsDocument::load reads it, as every reader of the file must.
     static bool read(const juce::File& settingsFile, std::array<juce::File, PluginFormat::count>& folders);
 
     // The value of one attribute as the file holds it, a Windows path untouched; empty when the file or

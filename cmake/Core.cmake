@@ -7,12 +7,14 @@ add_library(vel_core STATIC
     platform/MachineFolders.cpp
     platform/WindowsPath.cpp
     platform/SquareWindow.cpp
+    platform/RegularFile.cpp
     platform/PeFileVersion.cpp
     platform/DiskItems.cpp
     platform/BundleLock.cpp
     platform/WineRepaints.cpp
     app/NameTables.cpp
     app/PluginFormat.cpp
+    app/SettingsDocument.cpp
     app/SettingsFile.cpp
     app/FormatStatus.cpp
     app/Crc32.cpp

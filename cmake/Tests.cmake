@@ -42,6 +42,11 @@ add_test(NAME e2e_window
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/window_test.sh" "$<TARGET_FILE:vel_installer>")
 set_tests_properties(e2e_window PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 
+# The real program starts at once whatever the settings file holds, and leaves it and the disk alone.
+add_test(NAME e2e_hostile_settings
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/hostile_settings_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_hostile_settings PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
+
 list(GET VEL_PAYLOAD_FILES 0 vst3_zip)
 list(GET VEL_PAYLOAD_FILES 1 clap_zip)
 list(GET VEL_PAYLOAD_FILES 2 aax_zip)
@@ -125,3 +130,11 @@ add_test(NAME bundle_faults_unprivileged
             "$<TARGET_FILE:bundle_tool>"
             "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*")
 set_tests_properties(bundle_faults_unprivileged PROPERTIES TIMEOUT 180)
+
+# The whole start-up read of the settings file, fuzzed the same way: size bound, nesting guard, parse
+# from memory and the paths mapped to folders (the framework's core module is compiled into the work
+# folder once).
+add_test(NAME fuzz_settings_read
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_settings_fuzz.sh" "${CMAKE_SOURCE_DIR}"
+            "${CMAKE_BINARY_DIR}/fuzz/settings_read" 20)
+set_tests_properties(fuzz_settings_read PROPERTIES TIMEOUT 300)

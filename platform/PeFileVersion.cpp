@@ -6,16 +6,9 @@
 #include <vector>
 
 #ifndef VEL_PE_FILE_VERSION_CORE_ONLY
-#include <atomic>
-#include <juce_core/juce_core.h>
+#include "platform/RegularFile.h"
 
-#if !JUCE_WINDOWS
-#include <cerrno>
-#include <fcntl.h>
-#include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include <atomic>
 #endif
 
 // Offsets are 64-bit throughout: every field of the file is at most 32 bits wide, so sums of a few of
@@ -422,78 +415,13 @@ std::uint64_t PeFileVersion::bytesReadFromFiles()
     return bytesRead.load(std::memory_order_relaxed);
 }
 
-#if !JUCE_WINDOWS
-namespace
-{
-// A regular file opened for reading, or nothing. The call runs inside every paint, so nothing here may
-// block: a FIFO, a device or a socket at the path is refused before it is opened, and the open itself
-// does not wait, so a file swapped for one of those in between is refused by the check of what was opened.
-class RegularFile
-{
-public:
-    explicit RegularFile(const std::string& path)
-    {
-        struct stat info = {};
-
-        if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            return;
-
-        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-
-        if (descriptor >= 0 && ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-            fileSize = std::uint64_t(info.st_size);
-    }
-
-    ~RegularFile()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-
-    RegularFile(const RegularFile&) = delete;
-    RegularFile& operator=(const RegularFile&) = delete;
-
-    // 0 when the path is no regular file, cannot be opened or is empty.
-    std::uint64_t size() const { return fileSize; }
-
-    bool readAt(std::uint64_t offset, void* dest, std::size_t size) const
-    {
-        auto* bytes = static_cast<char*>(dest);
-
-        while (size > 0)
-        {
-            if (offset > std::uint64_t(std::numeric_limits<off_t>::max()))
-                return false;
-
-            const auto done = ::pread(descriptor, bytes, size, off_t(offset));
-
-            if (done < 0 && errno == EINTR)
-                continue;
-
-            if (done <= 0) // an error, or the file became shorter
-                return false;
-
-            bytes += done;
-            offset += std::uint64_t(done);
-            size -= std::size_t(done);
-        }
-
-        return true;
-    }
-
-private:
-    int descriptor = -1;
-    std::uint64_t fileSize = 0;
-};
-} // namespace
-#endif
-
 String PeFileVersion::of(const File& file)
 {
 #if JUCE_WINDOWS
     return file.getVersion();
 #else
-    const RegularFile regularFile(file.getFullPathName().toStdString());
+    // The call runs inside every paint, so nothing here may block.
+    const RegularFile regularFile(file);
 
     if (regularFile.size() == 0)
         return {};

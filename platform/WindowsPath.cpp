@@ -41,6 +41,12 @@ File driveRoot(juce_wchar letter)
     return winePrefix().getChildFile("dosdevices").getChildFile(String::charToString(letter) + ":");
 }
 
+bool isAlwaysThere(juce_wchar letter)
+{
+    letter = CharacterFunctions::toLowerCase(letter);
+    return letter == 'c' || letter == 'z';
+}
+
 bool startsWithDriveLetter(const String& path)
 {
     return path.length() >= 2 && CharacterFunctions::isLetter(path[0]) && path[0] < 128 && path[1] == ':';
@@ -76,7 +82,17 @@ File WindowsPath::toNative(const String& windowsPath)
     const auto path = windowsPath.replaceCharacter('\\', '/');
 
     if (startsWithDriveLetter(path))
-        return resolveBelow(driveRoot(path[0]), path.substring(2));
+    {
+        const auto root = driveRoot(path[0]);
+
+        // A drive is an entry of dosdevices that leads to a folder (C: and Z: always do). Without one
+        // there is no drive, and so no folder on it, as on Windows: a folder made there would be taken
+        // by Wine for a new drive.
+        if (!isAlwaysThere(path[0]) && !root.isDirectory())
+            return {};
+
+        return resolveBelow(root, path.substring(2));
+    }
 
     // Rooted without a drive ("\Program Files"): the root of the system drive.
     if (path.startsWithChar('/') && !path.startsWith("//"))

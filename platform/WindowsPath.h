@@ -11,8 +11,9 @@ class WindowsPath
 {
 public:
     // "\" and "/" are both separators and drive letters may be of either case. A path that is not an
-    // absolute Windows path (relative, or a network share) gives the empty file. ".." never climbs above
-    // the drive's root, as on Windows.
+    // absolute Windows path (relative, or a network share) gives the empty file, and so does a path on
+    // a drive the machine does not have (off Windows: no folder at dosdevices/<letter>:). ".." never
+    // climbs above the drive's root, as on Windows.
     static juce::File toNative(const juce::String& windowsPath);
 
     // The Windows path of a native file; off Windows a file outside the mapped drives becomes Z:\...

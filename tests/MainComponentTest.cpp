@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/FormatStatus.h"
 #include "app/MainComponent.h"
 #include "app/NameTables.h"
 #include "tests/PixelChecks.h"
@@ -211,4 +212,29 @@ TEST(MainComponent, TheSettingsFileMovesThePresenceTestToItsFolders)
     otherVst3.getChildFile("Nimbral2.vst3").deleteRecursively();
     MainComponent withoutTheOtherBundle;
     EXPECT_FALSE(withoutTheOtherBundle.selected[0]) << "the default folder's bundle does not count";
+}
+
+TEST(MainComponent, AFormatOnADriveTheMachineDoesNotHaveIsNotInstalledAndFailsToInstall)
+{
+    TempWinePrefix prefix;
+    const auto settings = prefix.driveC().getChildFile("ProgramData/Velmora/PluginManagerSettings.txt");
+    ASSERT_TRUE(settings.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(settings.replaceWithText("<Plugin_Manager_Settings VST3_Path=\"D:\\Other\\VST3\" "
+                                         "CLAP_Path=\"C:\\CLAP\" AAX_Path=\"C:\\AAX\"/>"));
+    const auto dosDevices = prefix.folder().getChildFile("dosdevices");
+
+    MainComponent main;
+    EXPECT_FALSE(FormatStatus::detect(main.installFolders[0], PluginFormat::all()[0], main.productName,
+                                      main.productVersion)
+                     .installed);
+
+    main.selected = {true, true, false};
+
+    for (auto* child : main.getChildren())
+        if (auto* button = dynamic_cast<Button*>(child); button != nullptr && button->getName() == "INSTALL")
+            main.buttonClicked(button);
+
+    EXPECT_EQ(main.failedFormats(), StringArray({"VST3"}));
+    EXPECT_EQ(main.outcomes[1], MainComponent::Outcome::succeeded);
+    EXPECT_FALSE(dosDevices.exists()) << "Wine would take a new folder there for a new drive";
 }

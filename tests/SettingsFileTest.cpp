@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "app/PluginFormat.h"
+#include "app/SettingsDocument.h"
 #include "app/SettingsFile.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/TempWinePrefix.h"
 
+#include <csignal>
+#include <functional>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace juce;
 
@@ -95,6 +102,86 @@ std::set<String> withParents(const String& relativePath)
     return paths;
 }
 
+// Runs `work` in a child process, so that a crash or a hang of the reader cannot take the tests with
+// it, and tells how it ended: "true" or "false" for what `work` returned, or what stopped it. The child
+// gets 2 GiB of address space: a reader that swallows an endless file fails there instead of taking the
+// machine's memory.
+std::string runInChild(const std::function<bool()>& work, int seconds)
+{
+    const auto child = fork();
+
+    if (child == 0)
+    {
+        const rlimit addressSpace{rlim_t(2) << 30, rlim_t(2) << 30};
+        setrlimit(RLIMIT_AS, &addressSpace);
+
+        // Nothing may travel back up into the test framework's copy in this process.
+        try
+        {
+            _exit(work() ? 0 : 1);
+        }
+        catch (...)
+        {
+            _exit(2);
+        }
+    }
+
+    for (int waited = 0; waited < seconds * 100; ++waited)
+    {
+        int status = 0;
+
+        if (waitpid(child, &status, WNOHANG) == child)
+        {
+            if (WIFEXITED(status))
+                return WEXITSTATUS(status) == 0   ? "true"
+                       : WEXITSTATUS(status) == 1 ? "false"
+                                                  : "threw an exception";
+
+            return "killed by signal " + std::to_string(WTERMSIG(status));
+        }
+
+        usleep(10 * 1000);
+    }
+
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return "still running after " + std::to_string(seconds) + " s";
+}
+
+// What is at the path itself, a link not followed.
+std::string kindOf(const File& file)
+{
+    struct stat info = {};
+
+    if (lstat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+
+    return S_ISFIFO(info.st_mode)  ? "pipe"
+           : S_ISLNK(info.st_mode) ? "link"
+           : S_ISREG(info.st_mode) ? "file"
+                                   : "other";
+}
+
+// The first megabyte of a regular file: all of any file that a case writes, bar a sparse giant.
+std::string startOf(const File& file)
+{
+    FileInputStream in(file);
+    MemoryBlock data;
+    in.readIntoMemoryBlock(data, 1 << 20);
+    return {static_cast<const char*>(data.getData()), data.getSize()};
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    result.reserve(text.size() * size_t(times));
+
+    for (int i = 0; i < times; ++i)
+        result += text;
+
+    return result;
+}
+
 // A folder below the prefix, or the empty file for "".
 File belowPrefix(const TempWinePrefix& prefix, const char* relativePath)
 {
@@ -147,9 +234,6 @@ TEST(SettingsFileStartUp, ReadsEachFormatsFolderByItsKeyAndCreatesOnlyTheMissing
         {"names match case-sensitively",
          "<Plugin_Manager_Settings vst3_path=\"C:\\V\" CLAP_PATH=\"C:\\C\" AAX_Path=\"C:\\A\"/>",
          {"", "", "drive_c/A"}},
-        {"a missing folder on another drive is created with its parents",
-         "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\" CLAP_Path=\"C:\\C\" AAX_Path=\"C:\\A\"/>",
-         {"dosdevices/d:/Plugins/VST3", "drive_c/C", "drive_c/A"}},
         // What counts as unparsable is the framework parser's call, and it takes a root cut short after a
         // complete attribute, as a truncated file could be.
         {"a root cut short",
@@ -186,6 +270,33 @@ TEST(SettingsFileStartUp, ReadsEachFormatsFolderByItsKeyAndCreatesOnlyTheMissing
     }
 }
 
+TEST(SettingsFileStartUp, AFolderOnADriveTheMachineDoesNotHaveIsNeitherCreatedNorUsed)
+{
+    for (const bool driveExists : {true, false})
+    {
+        TempWinePrefix prefix;
+        const auto drive = prefix.folder().getChildFile("dosdevices/d:");
+
+        if (driveExists)
+            ASSERT_TRUE(drive.createDirectory().wasOk());
+
+        writeBytes(settingsFile(),
+                   "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\" CLAP_Path=\"C:\\C\"/>");
+        auto expectedTree = treeBelow(prefix.folder());
+        expectedTree.merge(withParents("drive_c/C"));
+
+        if (driveExists)
+            expectedTree.merge(withParents("dosdevices/d:/Plugins/VST3"));
+
+        auto folders = defaultFolders();
+        SettingsFile::loadOrCreate(settingsFile(), folders);
+
+        EXPECT_EQ(folders[0], driveExists ? drive.getChildFile("Plugins/VST3") : File()) << driveExists;
+        EXPECT_EQ(folders[1], prefix.driveC().getChildFile("C")) << driveExists;
+        EXPECT_EQ(treeBelow(prefix.folder()), expectedTree) << driveExists;
+    }
+}
+
 TEST(SettingsFileStartUp, AFolderPathNamingAnExistingFileLeavesThatFileAlone)
 {
     TempWinePrefix prefix;
@@ -217,6 +328,7 @@ TEST(SettingsFileStartUp, AnUnparsableFileIsNeitherReadNorRepairedNorRewritten)
         {"broken tag", "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\" <a/>"},
         {"unclosed element with text", "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\">text"},
         {"empty tag", "<>"},
+        {"only a byte-order mark", "\xef\xbb\xbf"},
     };
 
     for (const auto& c : cases)
@@ -235,6 +347,145 @@ TEST(SettingsFileStartUp, AnUnparsableFileIsNeitherReadNorRepairedNorRewritten)
         EXPECT_EQ(bytesOf(settingsFile()), c.content) << c.what;
         EXPECT_EQ(treeBelow(prefix.folder()), tree) << c.what;
     }
+}
+
+TEST(SettingsFileStartUp, AHostileFileIsUnparsableAndTheProgramStartsAtOnce)
+{
+    // Each case lays the settings file (and what it points at) into a fresh prefix. The reader must
+    // come back at once with the defaults, leave every file as it was and create nothing.
+    struct Case
+    {
+        const char* what;
+        std::function<void(const TempWinePrefix&)> lay;
+    };
+    const auto dtdFile = [](const TempWinePrefix& prefix)
+    { return prefix.folder().getChildFile("elsewhere.dtd"); };
+    const auto settingsNamingOtherFile = [](const File& other)
+    {
+        return "<?xml version=\"1.0\"?>\r\n<!DOCTYPE r SYSTEM \"" + other.getFullPathName().toStdString()
+               + "\">\r\n<Plugin_Manager_Settings VST3_Path=\"&p;\" CLAP_Path=\"C:\\C\" AAX_Path=\"C:\\A\"/>";
+    };
+    const Case cases[] = {
+        {"a document type declaration naming /dev/zero", [&](const TempWinePrefix&)
+         { writeBytes(settingsFile(), settingsNamingOtherFile(File("/dev/zero"))); }},
+        {"a document type declaration naming a named pipe",
+         [&](const TempWinePrefix& prefix)
+         {
+             const auto pipe = prefix.folder().getChildFile("pipe");
+             ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+             writeBytes(settingsFile(), settingsNamingOtherFile(pipe));
+         }},
+        {"a document type declaration reading another file into a path",
+         [&](const TempWinePrefix& prefix)
+         {
+             writeBytes(dtdFile(prefix), "<!ENTITY p \"C:\\Leaked\">");
+             writeBytes(settingsFile(), settingsNamingOtherFile(dtdFile(prefix)));
+         }},
+        {"an entity of an inline declaration that holds elements",
+         [&](const TempWinePrefix&)
+         {
+             writeBytes(settingsFile(),
+                        "<!DOCTYPE r [ <!ENTITY x \"<a VST3_Path='C:\\Leaked'/>\"> ]>"
+                        "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\">&x;</Plugin_Manager_Settings>");
+         }},
+        {"30,000 nested elements", [&](const TempWinePrefix&)
+         { writeBytes(settingsFile(), repeated("<a>", 30000) + repeated("</a>", 30000)); }},
+        {"nested elements hidden from a naive count by \"/>\" in their values",
+         [&](const TempWinePrefix&) { writeBytes(settingsFile(), repeated("<a x=\"/>\">", 30000)); }},
+        {"nested elements inside an entity name", [&](const TempWinePrefix&)
+         { writeBytes(settingsFile(), "<Plugin_Manager_Settings>&" + repeated("<a>", 30000) + ";"); }},
+        {"a processing instruction followed by text among the elements", [&](const TempWinePrefix&)
+         { writeBytes(settingsFile(), "<Plugin_Manager_Settings VST3_Path=\"C:\\Leaked\"><?pi?>text"); }},
+        {"a sparse file of 4 GiB",
+         [&](const TempWinePrefix&)
+         {
+             writeBytes(settingsFile(), "<Plugin_Manager_Settings VST3_Path=\"C:\\Leaked\"/>");
+             ASSERT_EQ(truncate(settingsFile().getFullPathName().toRawUTF8(), off_t(4) << 30), 0);
+         }},
+        {"the settings file a named pipe",
+         [&](const TempWinePrefix&)
+         {
+             makerFolder().createDirectory();
+             ASSERT_EQ(mkfifo(settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
+         }},
+        {"the settings file a link to /dev/zero",
+         [&](const TempWinePrefix&)
+         {
+             makerFolder().createDirectory();
+             ASSERT_TRUE(File("/dev/zero").createSymbolicLink(settingsFile(), false));
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        TempWinePrefix prefix;
+        c.lay(prefix);
+        const auto tree = treeBelow(prefix.folder());
+        const auto kindBefore = kindOf(settingsFile());
+        const auto sizeBefore = settingsFile().getSize();
+        const auto startBefore = kindBefore == "file" ? startOf(settingsFile()) : std::string();
+
+        const auto ending = runInChild(
+            [&]
+            {
+                auto folders = defaultFolders();
+                SettingsFile::loadOrCreate(settingsFile(), folders);
+                const bool rewritten =
+                    SettingsFile::rewrite(settingsFile(), "VST3_Path", prefix.driveC().getChildFile("V"));
+                return folders == defaultFolders() && !rewritten;
+            },
+            10);
+
+        EXPECT_EQ(ending, "true") << c.what;
+        EXPECT_EQ(treeBelow(prefix.folder()), tree) << c.what;
+        EXPECT_EQ(kindOf(settingsFile()), kindBefore) << c.what;
+
+        if (kindBefore == "file")
+        {
+            EXPECT_EQ(settingsFile().getSize(), sizeBefore) << c.what;
+            EXPECT_TRUE(startOf(settingsFile()) == startBefore) << c.what;
+        }
+    }
+}
+
+TEST(SettingsDocument, TheGuardDrawsItsLinesWhereTheyAreAndNoCloser)
+{
+    const auto nested = [](int depth)
+    { return repeated("<a x=\"1\">", depth - 1) + "<a VST3_Path=\"C:\\V\"/>" + repeated("</a>", depth - 1); };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"nesting at the limit", nested(SettingsDocument::maxDepth), true},
+        {"nesting one past the limit", nested(SettingsDocument::maxDepth + 1), false},
+        {"siblings do not add up", "<r>" + repeated("<a/>", 100) + "</r>", true},
+        {"predefined and numeric entities", "<r VST3_Path=\"C:\\&amp;&QUOT;&#252;&#xFC;\">&lt;&#60;</r>",
+         true},
+        {"another entity", "<r VST3_Path=\"C:\\&other;\"/>", false},
+        {"comments, processing instructions before the root and character data",
+         "\xef\xbb\xbf<?xml version=\"1.0\"?><!-- <a><a> --><?pi <a> ?><r><!-- <a> "
+         "-->t<![CDATA[<a><a>]]></r>",
+         true},
+        {"a processing instruction among the elements", "<r><a/><?pi?></r>", false},
+        {"a document type declaration", "<!DOCTYPE r><r/>", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto document = SettingsDocument::parse(c.text.data(), c.text.size());
+        EXPECT_EQ(document != nullptr, c.parses) << c.what;
+    }
+
+    TempWinePrefix prefix;
+    const std::string small = "<r VST3_Path=\"C:\\V\"/><!--";
+    const auto atLimit = small + std::string(SettingsDocument::maxBytes - small.size() - 3, ' ') + "-->";
+    writeBytes(settingsFile(), atLimit);
+    EXPECT_NE(SettingsDocument::load(settingsFile()), nullptr) << "a file of the largest size read";
+    writeBytes(settingsFile(), atLimit + " ");
+    EXPECT_EQ(SettingsDocument::load(settingsFile()), nullptr) << "a file one byte larger";
 }
 
 TEST(SettingsFileStartUp, AFolderNamedLikeTheFileIsNotReadAndNothingBreaks)
@@ -320,6 +571,7 @@ TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
 
         const auto document = parseXML(settingsFile());
         ASSERT_NE(document, nullptr) << c.what;
+        prefix.folder().getChildFile("dosdevices/e:").createDirectory(); // the drive of the picked folder
         EXPECT_EQ(WindowsPath::toNative(document->getStringAttribute(c.key)), folder) << c.what;
     }
 }
@@ -330,6 +582,7 @@ TEST(SettingsFileRewrite, APickedFolderIsReadAtTheNextStart)
     auto folders = defaultFolders();
     SettingsFile::loadOrCreate(settingsFile(), folders);
     const auto picked = prefix.folder().getChildFile("dosdevices/d:/My Plug-Ins/VST3");
+    ASSERT_TRUE(picked.getParentDirectory().getParentDirectory().createDirectory().wasOk());
 
     ASSERT_TRUE(SettingsFile::rewrite(settingsFile(), "VST3_Path", picked));
     folders = defaultFolders();

@@ -10,6 +10,7 @@
 #include "theme/Palette.h"
 
 #include <string>
+#include <sys/stat.h>
 
 using namespace juce;
 
@@ -88,6 +89,23 @@ TEST(SettingsPanel, EditorsShowTheFilesTextAsItStands)
         EXPECT_EQ(editorTexts(panel), c.shown) << c.what;
         EXPECT_EQ(bytesOf(settingsFile()), c.file) << c.what << ": reading never writes";
     }
+}
+
+// The editors read the file as start-up does: nothing it names is opened, and a pipe in its place is
+// not waited on.
+TEST(SettingsPanel, EditorsReadNothingButTheSettingsFileItself)
+{
+    TempWinePrefix prefix;
+    writeBytes(settingsFile().getSiblingFile("entities.dtd"), "<!ENTITY elsewhere \"C:\\Elsewhere\">");
+    const std::string file = "<!DOCTYPE S SYSTEM \"entities.dtd\"><S VST3_Path=\"&elsewhere;\"/>";
+    writeBytes(settingsFile(), file);
+
+    EXPECT_EQ(editorTexts(panel_settings(settingsFile(), nullptr)), StringArray("", "", ""));
+    EXPECT_EQ(bytesOf(settingsFile()), file);
+
+    ASSERT_TRUE(settingsFile().deleteFile());
+    ASSERT_EQ(mkfifo(settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ(editorTexts(panel_settings(settingsFile(), nullptr)), StringArray("", "", ""));
 }
 
 TEST(SettingsPanel, TheMainWindowsPanelShowsTheFileNotTheFoldersInForce)

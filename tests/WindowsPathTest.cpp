@@ -5,12 +5,15 @@
 #include "tests/TempWinePrefix.h"
 
 #include <cstdlib>
+#include <functional>
 
 using namespace juce;
 
 TEST(WindowsPath, RoundTripsThroughTheWinePrefix)
 {
     TempWinePrefix prefix;
+    ASSERT_TRUE(prefix.folder().getChildFile("dosdevices/d:").createDirectory().wasOk());
+    ASSERT_TRUE(prefix.folder().getChildFile("dosdevices/e:").createDirectory().wasOk());
     struct Case
     {
         const char* windows;
@@ -58,6 +61,59 @@ TEST(WindowsPath, NativeFilesOutsideTheDrivesBecomeDriveZ)
     EXPECT_EQ(WindowsPath::fromNative(File("/")), "Z:\\");
     EXPECT_EQ(WindowsPath::toNative("Z:\\tmp\\some folder\\x"), File("/tmp/some folder/x"));
     EXPECT_EQ(WindowsPath::fromNative(File()), "");
+}
+
+TEST(WindowsPath, ADriveTheMachineDoesNotHaveNamesNothing)
+{
+    // Wine knows a drive by its entry in dosdevices, usually a link to a folder. Without one, as on
+    // Windows, there is no such drive and no folder on it; C: and Z: are always there.
+    struct Case
+    {
+        const char* what;
+        std::function<void(const File& entry)> lay;
+        bool isADrive;
+    };
+    const Case cases[] = {
+        {"no entry", [](const File&) {}, false},
+        {"a folder", [](const File& entry) { ASSERT_TRUE(entry.createDirectory().wasOk()); }, true},
+        {"a link to a folder",
+         [](const File& entry)
+         {
+             const auto target = entry.getParentDirectory().getSiblingFile("media");
+             ASSERT_TRUE(target.createDirectory().wasOk());
+             ASSERT_TRUE(entry.getParentDirectory().createDirectory().wasOk());
+             ASSERT_TRUE(target.createSymbolicLink(entry, false));
+         },
+         true},
+        {"a link to nothing (an unmounted disk)",
+         [](const File& entry)
+         {
+             ASSERT_TRUE(entry.getParentDirectory().createDirectory().wasOk());
+             ASSERT_TRUE(entry.getSiblingFile("gone").createSymbolicLink(entry, false));
+         },
+         false},
+        {"a plain file", [](const File& entry) { ASSERT_TRUE(entry.create().wasOk()); }, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        TempWinePrefix prefix;
+        const auto entry = prefix.folder().getChildFile("dosdevices/d:");
+        c.lay(entry);
+        const auto before = prefix.folder().findChildFiles(File::findFilesAndDirectories, true).size();
+
+        EXPECT_EQ(WindowsPath::toNative("D:\\Plugins\\VST3"),
+                  c.isADrive ? entry.getChildFile("Plugins/VST3") : File())
+            << c.what;
+        EXPECT_EQ(WindowsPath::toNative("d:/"), c.isADrive ? entry : File()) << c.what;
+        EXPECT_EQ(prefix.folder().findChildFiles(File::findFilesAndDirectories, true).size(), before)
+            << c.what << ": mapping creates nothing";
+    }
+
+    TempWinePrefix empty;
+    EXPECT_EQ(WindowsPath::toNative("C:\\x"), empty.driveC().getChildFile("x"));
+    EXPECT_EQ(WindowsPath::toNative("Z:\\tmp"), File("/tmp"));
+    EXPECT_FALSE(empty.driveC().exists());
 }
 
 TEST(WindowsPath, PathsThatAreNotAbsoluteWindowsPathsGiveTheEmptyFile)
