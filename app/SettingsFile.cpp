@@ -85,12 +85,6 @@ bool SettingsFile::read(const File& settingsFile, std::array<File, PluginFormat:
     return true;
 }
 
-String SettingsFile::storedText(const File& settingsFile, const String& key)
-{
-    const auto document = SettingsDocument::load(settingsFile);
-    return document != nullptr ? document->getStringAttribute(key) : String();
-}
-
 bool SettingsFile::create(const File& settingsFile, const std::array<File, PluginFormat::count>& folders)
 {
     XmlElement document(rootName);

@@ -27,10 +27,6 @@ public:
     // does not parse; it is read as SettingsDocument::load reads it, as every reader of the file must.
     static bool read(const juce::File& settingsFile, std::array<juce::File, PluginFormat::count>& folders);
 
-    // The value of one attribute as the file holds it, a Windows path untouched; empty when the file or
-    // the attribute is missing or the file does not parse.
-    static juce::String storedText(const juce::File& settingsFile, const juce::String& key);
-
     // Writes a new file holding `folders`, creating the maker folder when needed.
     static bool create(const juce::File& settingsFile,
                        const std::array<juce::File, PluginFormat::count>& folders);

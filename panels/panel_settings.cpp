@@ -1,5 +1,6 @@
 #include "panels/panel_settings.h"
 
+#include "app/SettingsDocument.h"
 #include "app/SettingsFile.h"
 #include "panels/PanelShape.h"
 #include "platform/WindowsPath.h"
@@ -25,6 +26,9 @@ panel_settings::panel_settings(const File& settingsFileToUse, PathChangedCallbac
     formats.add({"CLAP", "CLAP_Path"});
     formats.add({"AAX", "AAX_Path"});
 
+    // Read once, so the three rows show the same version of the file.
+    const auto document = SettingsDocument::load(settingsFile);
+
     ButtonFaces::createInvisibleButton(*this, *this, closeButton, "X");
 
     for (int i = 0; i < formats.size(); ++i)
@@ -37,7 +41,7 @@ panel_settings::panel_settings(const File& settingsFileToUse, PathChangedCallbac
         editor->setColour(TextEditor::textColourId, Palette::text);
 
         // The file's own text: what the user would find in it, not the folders the main window uses.
-        editor->setText(SettingsFile::storedText(settingsFile, formats[i].key), false);
+        editor->setText(document != nullptr ? document->getStringAttribute(formats[i].key) : String(), false);
         editor->applyColourToAllText(Palette::text);
         addAndMakeVisible(*editor);
         pathEditors.push_back(std::move(editor));

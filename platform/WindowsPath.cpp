@@ -6,7 +6,14 @@ using namespace juce;
 
 File WindowsPath::toNative(const String& windowsPath)
 {
-    return File::isAbsolutePath(windowsPath) ? File(windowsPath) : File();
+    // A network share ("\\host\share") or a device name ("\\.\", "\\?\") from the settings file would
+    // make every paint wait on the network or a device, and hand the user's credentials to that host.
+    const auto path = windowsPath.replaceCharacter('/', '\\');
+
+    if (path.startsWith("\\\\") || !File::isAbsolutePath(path))
+        return {};
+
+    return File(path);
 }
 
 String WindowsPath::fromNative(const File& file)

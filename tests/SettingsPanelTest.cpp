@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
+#include "app/SettingsDocument.h"
 #include "app/SettingsFile.h"
 #include "panels/panel_settings.h"
 #include "platform/MachineFolders.h"
@@ -243,7 +244,9 @@ TEST(SettingsPanel, TheMainWindowInstallsIntoTheChosenFolderAtOnce)
 
     main.settingsPanel->folderChosen(1, chosen);
     EXPECT_EQ(main.installFolders[1], chosen);
-    EXPECT_EQ(SettingsFile::storedText(settingsFile(), "CLAP_Path"), "C:\\My Plug-Ins\\CLAP");
+    const auto stored = SettingsDocument::load(settingsFile());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getStringAttribute("CLAP_Path"), "C:\\My Plug-Ins\\CLAP");
 
     main.settingsPanel->buttonClicked(main.settingsPanel->closeButton.get());
     main.buttonClicked(main.formatButtons[1].get());
