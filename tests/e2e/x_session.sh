@@ -1,5 +1,5 @@
-# Shared by the end-to-end tests: a private X display with a light window manager, and helpers to find,
-# measure, photograph and close the program's windows. Source it; it cleans up on exit.
+# Shared by the end-to-end tests: a private X display with a light window manager, and helpers to start
+# the program, find, measure, click, photograph and close its windows, and read colours off the pictures. Source it; it cleans up on exit.
 
 e2e_work=$(mktemp -d /tmp/vel_e2e.XXXXXX)
 e2e_pids=()
@@ -91,12 +91,72 @@ pixel_hex() {
     /usr/bin/convert "$1" -format "%[hex:p{$2,$3}]" info: | tr 'A-F' 'a-f' | cut -c1-6
 }
 
-# Clicks at a point of a window's client area.
-click_at() {
-    local window=$1 x=$2 y=$3 left top
+# Prints "rrggbb" of Palette colour $1 at alpha byte $2 over the background #111111.
+blended() {
+    local colour=$1 alpha=$2 shift
+    for shift in 16 8 0; do
+        local c=$(( (0x$colour >> shift) & 255 ))
+        printf '%02x' $(( (0x11 * (255 - alpha) + c * alpha + 127) / 255 ))
+    done
+}
+
+# Whether two "rrggbb" colours differ by at most $3 (default 2) in every channel.
+near() {
+    local a=$1 b=$2 tolerance=${3:-2} shift
+    for shift in 16 8 0; do
+        local d=$(( ((0x$a >> shift) & 255) - ((0x$b >> shift) & 255) ))
+        [ ${d#-} -le "$tolerance" ] || return 1
+    done
+}
+
+# Prints how many pixels differ between the same region (WxH+X+Y) of images $1 and $2.
+differing() {
+    /usr/bin/convert "$1" -crop "$3" +repage "$e2e_work/a.png"
+    /usr/bin/convert "$2" -crop "$3" +repage "$e2e_work/b.png"
+    /usr/bin/compare -metric AE "$e2e_work/a.png" "$e2e_work/b.png" null: 2>&1 || true
+}
+
+# Moves the pointer to a point of a window's client area and gives the program $4 seconds (default 0.3)
+# to answer, e.g. to light what lies under it.
+move_to() {
+    local window=$1 x=$2 y=$3 pause=${4:-0.3} left top
     read -r left top < <(client_position "$window")
-    xdotool mousemove $((left + x)) $((top + y)); sleep 0.2
-    xdotool click 1; sleep 0.3
+    xdotool mousemove $((left + x)) $((top + y)); sleep "$pause"
+}
+
+# Clicks at a point of a window's client area and waits for the program to act on it.
+click_at() {
+    move_to "$1" "$2" "$3"
+    xdotool click 1; sleep 0.5
+}
+
+# Starts the program under test with the command $@ (the program itself, or `wine` and the program),
+# its output in run.log; sets pid and window, and fails unless the client area settles at 600 x 600.
+start_installer() {
+    "$@" > "$e2e_work/run.log" 2>&1 &
+    pid=$!; e2e_pids+=($pid)
+    window=$(window_of "$pid")
+    [ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
+}
+
+# Closes the window that start_installer opened and fails unless the program ends with exit code 0.
+stop_installer() {
+    close_window "$window"
+    wait_for_exit "$pid"
+    [ "$exit_code" = "0" ] || fail "the installer ended with exit code $exit_code"
+}
+
+# Saves a screenshot of the program's window as $e2e_work/$1.png; with VEL_E2E_SHOTS set to a folder, a
+# copy goes there too, named after the test ("screen_clap.png" for the shot "clap" of screen_test.sh).
+shot() {
+    screenshot "$window" "$e2e_work/$1.png"
+    [ -z "${VEL_E2E_SHOTS:-}" ] || cp "$e2e_work/$1.png" "$VEL_E2E_SHOTS/$(basename "$0" _test.sh)_$1.png"
+}
+
+# A shot with the pointer parked where it lights nothing, so that no face shows its hover shade.
+photograph() {
+    move_to "$window" 300 380 0.4
+    shot "$1"
 }
 
 # Prints the text that OCR reads in the area (x, y, width, height) of image $1: dark text on a lighter
