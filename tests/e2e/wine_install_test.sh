@@ -39,15 +39,7 @@ colours=$(/usr/bin/convert "$e2e_work/start.png" -crop 552x18+24+540 +repage -fo
 icon_green=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | tr ',' '\n' | grep -c -w $((0xFF86CF7A)) || true)
 [ "$icon_green" -gt 0 ] || fail "the window's icon is not the program's artwork"
 
-[ -f "$settings" ] || fail "no settings file at $settings"
-note="These are the paths that all Velmora installers will use for their respective formats. Edit them to personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; follow the naming and separator conventions exactly as you see them, or you could end up with unintended consequences. If you delete this file, the next time you run the Plugin Manager for any VEL product, a new one with the default locations will be written."
-indent="                         "
-printf '%s\r\n\r\n%s\r\n%s\r\n%s\r\n' \
-    '<?xml version="1.0" encoding="UTF-8"?>' \
-    "<Plugin_Manager_Settings Important_Note:=\"$note\"" \
-    "${indent}CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\" VST3_Path=\"C:\\Program Files\\Common Files\\VST3\"" \
-    "${indent}AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"/>" > "$e2e_work/expected.txt"
-cmp "$settings" "$e2e_work/expected.txt" || fail "the settings file differs from the five expected lines"
+expect_default_settings "$settings"
 
 # Nothing is installed, so nothing is selected: pick the three boxes, then INSTALL. Each click must
 # reach the screen, which under Wine takes the platform layer's repaint flush: the VST3 box gains the
@@ -92,15 +84,6 @@ for box in "VST3 276 210" "CLAP 558 210" "AAX 276 282"; do
     colour=$(pixel_hex "$e2e_work/all_installed.png" "$x" "$y")
     near "$colour" "$(blended 0094d8 230)" || fail "the installed $name box is #$colour, not the accent"
 done
-click_at "$window" 300 300   # focus without touching a button
-xdotool keydown shift; sleep 0.5
-click_at "$window" 546 471   # UNINSTALL
-xdotool keyup shift
-stop_installer
-
-for bundle in "VST3/Nimbral2.vst3" "CLAP/Nimbral2.clap" "Avid/Audio/Plug-Ins/Nimbral2.aaxplugin"; do
-    [ ! -e "$common/$bundle" ] || fail "still there after uninstalling: $bundle"
-done
-[ -d "$common/VST3" ] || fail "uninstalling removed the install folder itself"
+uninstall_with_shift "$common"
 
 echo "settings, install, installed versions and uninstall under Wine as expected"

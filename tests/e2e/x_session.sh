@@ -146,6 +146,37 @@ stop_installer() {
     [ "$exit_code" = "0" ] || fail "the installer ended with exit code $exit_code"
 }
 
+# Fails unless the settings file $1 is the one a fresh machine gets: five lines with the default folders.
+expect_default_settings() {
+    local settings=$1
+    [ -f "$settings" ] || fail "no settings file at $settings"
+    local note="These are the paths that all Velmora installers will use for their respective formats. Edit them to personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; follow the naming and separator conventions exactly as you see them, or you could end up with unintended consequences. If you delete this file, the next time you run the Plugin Manager for any VEL product, a new one with the default locations will be written."
+    local indent="                         "
+    printf '%s\r\n\r\n%s\r\n%s\r\n%s\r\n' \
+        '<?xml version="1.0" encoding="UTF-8"?>' \
+        "<Plugin_Manager_Settings Important_Note:=\"$note\"" \
+        "${indent}CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\" VST3_Path=\"C:\\Program Files\\Common Files\\VST3\"" \
+        "${indent}AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"/>" > "$e2e_work/expected.txt"
+    cmp "$settings" "$e2e_work/expected.txt" || fail "the settings file differs from the five expected lines"
+}
+
+# In the started program, holds Shift, which turns INSTALL into UNINSTALL, and clicks it; closes the
+# program and fails unless the three bundles are gone from the Common Files folder $1 and its install
+# folders are still there.
+uninstall_with_shift() {
+    local common=$1 bundle
+    click_at "$window" 300 300   # focus without touching a button
+    xdotool keydown shift; sleep 0.5
+    click_at "$window" 546 471   # UNINSTALL
+    xdotool keyup shift
+    stop_installer
+
+    for bundle in "VST3/Nimbral2.vst3" "CLAP/Nimbral2.clap" "Avid/Audio/Plug-Ins/Nimbral2.aaxplugin"; do
+        [ ! -e "$common/$bundle" ] || fail "still there after uninstalling: $bundle"
+    done
+    [ -d "$common/VST3" ] || fail "uninstalling removed the install folder itself"
+}
+
 # Saves a screenshot of the program's window as $e2e_work/$1.png; with VEL_E2E_SHOTS set to a folder, a
 # copy goes there too, named after the test ("screen_clap.png" for the shot "clap" of screen_test.sh).
 shot() {
