@@ -203,6 +203,37 @@ read_text() {
         2> /dev/null | tr -s ' \n' ' ' | sed 's/ *$//'
 }
 
+# Fails unless the 600 x 600 client area of window $1 lies in the middle of the 1280 x 1024 screen.
+expect_centred() {
+    local x y centre_x centre_y
+    read -r x y < <(client_position "$1")
+    centre_x=$((x + 300)); centre_y=$((y + 300))
+    [ $((centre_x - 640)) -le 20 ] && [ $((640 - centre_x)) -le 20 ] || fail "not centred across: client at $x"
+    [ $((centre_y - 512)) -le 40 ] && [ $((512 - centre_y)) -le 40 ] || fail "not centred down: client at $y"
+}
+
+# With a first copy running (process $first, window $window), starts a second with the command $@;
+# fails unless it opens a window of its own and closing each window ends only its own copy, with exit
+# code 0.
+expect_second_copy_apart() {
+    local second second_window
+    "$@" > "$e2e_work/second.log" 2>&1 &
+    second=$!; e2e_pids+=($second)
+    second_window=$(window_of "$second")
+    [ "$second_window" != "$window" ] || fail "the second copy has no window of its own"
+    [ "$(settled_size "$second_window")" = "600x600" ] || fail "second window is $(client_size "$second_window")"
+    [ "$(xdotool search --onlyvisible --name '^vel_installer$' | wc -l)" -eq 2 ] || fail "two windows expected"
+
+    close_window "$window"
+    wait_for_exit "$first"
+    [ "$exit_code" = "0" ] || fail "closing the first window ended it with exit code $exit_code"
+    kill -0 "$second" 2> /dev/null || fail "closing the first copy ended the second"
+
+    close_window "$second_window"
+    wait_for_exit "$second"
+    [ "$exit_code" = "0" ] || fail "closing the second window ended it with exit code $exit_code"
+}
+
 # Asks the window manager to close a window (WM_DELETE_WINDOW), as the title bar's close button does.
 close_window() {
     wmctrl -i -c "$1"
