@@ -16,42 +16,16 @@ close_x=552; close_y=33        # the panel's X
 viewport="544x480+24+72"       # the notes, without the scroll bar
 title_row="600x60+0+0"
 
-move_to() {
-    local left top
-    read -r left top < <(client_position "$window")
-    xdotool mousemove $((left + $1)) $((top + $2)); sleep 0.2
-}
-
-click_at() {
-    move_to "$1" "$2"
-    xdotool click 1; sleep 0.5
-}
-
-shot() {
-    screenshot "$window" "$e2e_work/$1.png"
-    [ -z "${VEL_E2E_SHOTS:-}" ] || cp "$e2e_work/$1.png" "$VEL_E2E_SHOTS/changelog_$1.png"
-}
-
 # Pixels of a region (WxH+X+Y) within 2 % of colour $3 ("rrggbb").
 count_colour() {
     /usr/bin/convert "$1" -crop "$2" +repage -fuzz 2% -fill white -opaque "#$3" -fill black +opaque white \
         -format '%[fx:round(mean*w*h)]' info:
 }
 
-# Pixels that differ between the same region of two screenshots.
-differing() {
-    /usr/bin/convert "$1" -crop "$3" +repage "$e2e_work/a.png"
-    /usr/bin/convert "$2" -crop "$3" +repage "$e2e_work/b.png"
-    /usr/bin/compare -metric AE "$e2e_work/a.png" "$e2e_work/b.png" null: 2>&1 || true
-}
-
-"$program" > "$e2e_work/run.log" 2>&1 &
-pid=$!; e2e_pids+=($pid)
-window=$(window_of "$pid")
-[ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
+start_installer "$program"
 
 shot main
-click_at $changes_x $changes_y
+click_at "$window" $changes_x $changes_y
 shot open
 [ "$(count_colour "$e2e_work/open.png" "400x30+24+12" f5f5f5)" -gt 100 ] || fail "no title in heading colour"
 [ "$(count_colour "$e2e_work/open.png" "530x40+24+80" f5f5f5)" -gt 50 ] || fail "no first heading"
@@ -59,7 +33,7 @@ shot open
 [ "$(differing "$e2e_work/main.png" "$e2e_work/open.png" "$viewport")" -gt 1000 ] || fail "the panel did not cover the main screen"
 
 # The wheel scrolls the notes; the title stays.
-move_to 300 300
+move_to "$window" 300 300
 xdotool click 5
 sleep 0.4
 shot scrolled
@@ -77,16 +51,14 @@ shot end_again
 [ "$(count_colour "$e2e_work/end.png" "520x60+48+470" aaa6a6)" -gt 20 ] || fail "the last item is not near the bottom"
 
 # X closes the panel; CHANGES opens a new one from the top, exactly as the first looked.
-click_at $close_x $close_y
+click_at "$window" $close_x $close_y
 shot closed
 [ "$(differing "$e2e_work/main.png" "$e2e_work/closed.png" "$viewport")" -lt 200 ] || fail "the panel is still shown after X"
-click_at $changes_x $changes_y
+click_at "$window" $changes_x $changes_y
 shot reopened
 [ "$(differing "$e2e_work/open.png" "$e2e_work/reopened.png" "$viewport")" -eq 0 ] || fail "the new panel is not the first one from the top"
 
 kill -0 "$pid" 2> /dev/null || fail "the program ended"
-close_window "$window"
-wait_for_exit "$pid"
-[ "$exit_code" = "0" ] || fail "closing the window ended it with exit code $exit_code"
+stop_installer
 
 echo "release notes shown, scrolled and closed as expected"

@@ -13,36 +13,22 @@ settings="$WINEPREFIX/drive_c/ProgramData/Velmora/PluginManagerSettings.txt"
 chosen="$WINEPREFIX/drive_c/Chosen CLAP"
 mkdir -p "$chosen" "$WINEPREFIX/drive_c/Program Files/Common Files/CLAP"
 
-# Clicks at a point of the 600 x 600 client area (u = 6).
-click_at() {
-    xdotool mousemove $((left + $1)) $((top + $2)); sleep 0.3
-    xdotool click 1; sleep 0.5
-}
-
-shot() {
-    screenshot "$window" "$e2e_work/$1.png"
-    [ -z "${VEL_E2E_SHOTS:-}" ] || cp "$e2e_work/$1.png" "$VEL_E2E_SHOTS/"
-}
-
+# Points are pixels of the 600 x 600 client area (u = 6).
 red_at() {
     printf '%d' "0x$(pixel_hex "$e2e_work/$1.png" "$2" "$3" | cut -c1-2)"
 }
 
-"$program" > "$e2e_work/run.log" 2>&1 &
-pid=$!; e2e_pids+=($pid)
-window=$(window_of "$pid")
-[ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
-read -r left top < <(client_position "$window")
+start_installer "$program"
 cp "$settings" "$e2e_work/settings_before.txt"
 
 # EULA. The ring of the close button is inscribed in (540, 21, 24, 24); its line, 1.5 pixels wide, covers
 # the same part of pixel (540, 33) at rest and under the mouse, so the step above the background doubles
 # when the colour goes from half to full alpha.
-click_at 72 456
-xdotool mousemove $((left + 300)) $((top + 300)); sleep 0.5
+click_at "$window" 72 456
+move_to "$window" 300 300 0.5
 shot eula
 [ "$(pixel_hex "$e2e_work/eula.png" 300 590)" = "111111" ] || fail "the licence panel is not opaque"
-xdotool mousemove $((left + 552)) $((top + 33)); sleep 0.5
+move_to "$window" 552 33 0.5
 shot eula_hover
 xdotool mousedown 1; sleep 0.5
 shot eula_pressed
@@ -55,12 +41,12 @@ pressed=$(( $(red_at eula_pressed 540 33) - 0x11 ))
 [ "$pressed" = "$hover" ] || fail "pressing changed the ring ($hover, then $pressed)"
 
 # The X closed the licence panel, so SETTINGS on the main screen answers.
-click_at 276 456
-xdotool mousemove $((left + 300)) $((top + 300)); sleep 0.5
+click_at "$window" 276 456
+move_to "$window" 300 300 0.5
 shot settings
 [ "$(pixel_hex "$e2e_work/settings.png" 300 590)" = "111111" ] || fail "the settings panel is not opaque"
 
-click_at 528 147   # BROWSE for CLAP
+click_at "$window" 528 147   # BROWSE for CLAP
 chooser=""
 for _ in $(seq 100); do
     chooser=$(xdotool search --onlyvisible --name '^Choose the CLAP install folder$' 2> /dev/null | head -n1 || true)
@@ -72,7 +58,7 @@ sleep 1
 xdotool windowactivate --sync "$chooser" 2> /dev/null || true
 xdotool key --clearmodifiers ctrl+l; sleep 0.5
 xdotool type --delay 20 "$chosen/"; sleep 0.5
-[ -z "${VEL_E2E_SHOTS:-}" ] || /usr/bin/import -window root "$VEL_E2E_SHOTS/chooser.png"
+[ -z "${VEL_E2E_SHOTS:-}" ] || /usr/bin/import -window root "$VEL_E2E_SHOTS/panels_chooser.png"
 # Return either chooses the typed folder or first opens it; a second one then chooses it.
 chooser_open() {
     xdotool search --onlyvisible --name '^Choose the CLAP install folder$' > /dev/null 2>&1
@@ -91,14 +77,12 @@ sed 's/CLAP_Path="[^"]*"/CLAP_Path="C:\\Chosen CLAP"/' "$e2e_work/settings_befor
 cmp "$settings" "$e2e_work/settings_expected.txt" || fail "settings file after the choice: $(cat "$settings")"
 
 # Close the panel, install CLAP: it goes into the chosen folder at once.
-click_at 552 33
-click_at 441 210   # CLAP
-click_at 546 471   # INSTALL
+click_at "$window" 552 33
+click_at "$window" 441 210   # CLAP
+click_at "$window" 546 471   # INSTALL
 [ -f "$chosen/Nimbral2.clap" ] || fail "CLAP was not installed into the chosen folder"
 [ ! -e "$WINEPREFIX/drive_c/Program Files/Common Files/CLAP/Nimbral2.clap" ] || fail "CLAP went to its default folder"
 
-close_window "$window"
-wait_for_exit "$pid"
-[ "$exit_code" = "0" ] || fail "the installer ended with exit code $exit_code"
+stop_installer
 
 echo "panels as expected"

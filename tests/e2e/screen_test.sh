@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main screen of the real program as a person sees it: an installed CLAP shows as a lit box that
 # reads "v2.3.0.0 INSTALLED" at the next start, and an install that fails does not claim success. Set
-# VEL_E2E_SCREENSHOTS to a folder to keep the pictures of the installed and the failed CLAP.
+# VEL_E2E_SHOTS to a folder to keep the screenshots.
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/x_session.sh"
@@ -9,49 +9,10 @@ source "$(dirname "$0")/x_session.sh"
 start_display
 common_of() { echo "$1/drive_c/Program Files/Common Files"; }
 
-start_installer() {
-    "$program" > "$e2e_work/run.log" 2>&1 &
-    pid=$!; e2e_pids+=($pid)
-    window=$(window_of "$pid")
-    [ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
-}
-
-stop_installer() {
-    close_window "$window"
-    wait_for_exit "$pid"
-    [ "$exit_code" = "0" ] || fail "the installer ended with exit code $exit_code"
-}
-
-# Takes a picture of the client area with the pointer parked where it lights nothing.
-photograph() {
-    local left top
-    read -r left top < <(client_position "$window")
-    xdotool mousemove $((left + 300)) $((top + 380)); sleep 0.4
-    screenshot "$window" "$1"
-}
-
-# Prints "rrggbb" of Palette colour $1 at alpha byte $2 over the background #111111.
-blended() {
-    local colour=$1 alpha=$2
-    for shift in 16 8 0; do
-        local c=$(( (0x$colour >> shift) & 255 ))
-        printf '%02x' $(( (0x11 * (255 - alpha) + c * alpha + 127) / 255 ))
-    done
-}
-
-# Whether two "rrggbb" colours differ by at most 2 in every channel.
-near() {
-    local a=$1 b=$2
-    for shift in 16 8 0; do
-        local d=$(( ((0x$a >> shift) & 255) - ((0x$b >> shift) & 255) ))
-        [ ${d#-} -le 2 ] || return 1
-    done
-}
-
 # Installing CLAP: the success view, then at the next start a lit CLAP box with its version.
 export WINEPREFIX="$e2e_work/prefix"
-start_installer
-photograph "$e2e_work/start.png"
+start_installer "$program"
+photograph start
 [ "$(pixel_hex "$e2e_work/start.png" 300 2)" = "0094d8" ] || fail "no accent strip along the top"
 clap_box=$(pixel_hex "$e2e_work/start.png" 558 210)
 near "$clap_box" "$(blended aaa6a6 89)" || fail "the CLAP box of a fresh machine is #$clap_box, not grey"
@@ -60,16 +21,15 @@ text=$(read_text "$e2e_work/start.png" 375 189 190 42)
 
 click_at "$window" 441 210   # CLAP
 click_at "$window" 546 471   # INSTALL
-photograph "$e2e_work/installed.png"
+photograph installed
 text=$(read_text "$e2e_work/installed.png" 24 338 552 62 no)
 [ "$text" = "SUCCESS!" ] || fail "after installing CLAP the result reads '$text'"
 picture=$(pixel_hex "$e2e_work/installed.png" 300 260)
 [ "$picture" = "86cf7a" ] || fail "the picture of a successful install is #$picture, not the active colour"
 stop_installer
 
-start_installer
-photograph "$e2e_work/clap.png"
-cp "$e2e_work/clap.png" "${VEL_E2E_SCREENSHOTS:-$e2e_work}/clap_installed.png" 2> /dev/null || true
+start_installer "$program"
+photograph clap
 clap_box=$(pixel_hex "$e2e_work/clap.png" 558 210)
 near "$clap_box" "$(blended 0094d8 230)" || fail "the installed CLAP box is #$clap_box, not the accent"
 [ "$(pixel_hex "$e2e_work/clap.png" 441 179)" = "d3c55f" ] || fail "the installed CLAP is not outlined as selected"
@@ -83,11 +43,10 @@ stop_installer
 export WINEPREFIX="$e2e_work/broken"
 mkdir -p "$(common_of "$WINEPREFIX")"
 echo "not a folder" > "$(common_of "$WINEPREFIX")/CLAP"
-start_installer
+start_installer "$program"
 click_at "$window" 441 210   # CLAP
 click_at "$window" 546 471   # INSTALL
-photograph "$e2e_work/failed.png"
-cp "$e2e_work/failed.png" "${VEL_E2E_SCREENSHOTS:-$e2e_work}/clap_failed.png" 2> /dev/null || true
+photograph failed
 text=$(read_text "$e2e_work/failed.png" 24 338 552 62 no)
 [ "$text" = "CLAP FAILED" ] || fail "after a failed CLAP install the result reads '$text'"
 picture=$(pixel_hex "$e2e_work/failed.png" 300 260)

@@ -14,28 +14,17 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$opened" > "$e2e_work/bin/xd
 chmod +x "$e2e_work/bin/xdg-open"
 export PATH="$e2e_work/bin:$PATH"
 
-# Clicks at a point of the 600 x 600 client area (u = 6).
-click_at() {
-    local x=$1 y=$2 left top
-    read -r left top < <(client_position "$window")
-    xdotool mousemove $((left + x)) $((top + y)); sleep 0.2
-    xdotool click 1; sleep 0.3
-}
+# Points are pixels of the 600 x 600 client area (u = 6).
 
-# True when "rrggbb" $1 is within 3 of "rrggbb" $2 in every channel.
-near() {
-    /usr/bin/python3 -c 'import sys; a, b = (bytes.fromhex(h) for h in sys.argv[1:3]); sys.exit(max(abs(x - y) for x, y in zip(a, b)) > 3)' "$1" "$2"
-}
-
-# Takes screenshots ($1) for up to 4 s until pixel ($2, $3) is within 3 of "rrggbb" $4 in every channel,
+# Takes shots named $1 for up to 4 s until pixel ($2, $3) is within 3 of "rrggbb" $4 in every channel,
 # as a repaint may come a little after the mouse; fails with the description $5 otherwise.
 expect_pixel() {
     local got tries=0
     while :; do
-        screenshot "$window" "$1"
-        got=$(pixel_hex "$1" "$2" "$3")
-        near "$got" "$4" && return
-        tries=$((tries + 1)); [ $tries -lt 20 ] || fail "pixel ($2, $3) of $(basename "$1") is $got, not $4 ($5)"
+        shot "$1"
+        got=$(pixel_hex "$e2e_work/$1.png" "$2" "$3")
+        near "$got" "$4" 3 && return
+        tries=$((tries + 1)); [ $tries -lt 20 ] || fail "pixel ($2, $3) of $1.png is $got, not $4 ($5)"
         sleep 0.2
     done
 }
@@ -51,24 +40,20 @@ wait_for_lines() {
     [ "$(wc -l < "$opened")" -eq "$1" ] || fail "the URL handler got more than $1 addresses"
 }
 
-"$program" > "$e2e_work/run.log" 2>&1 &
-pid=$!; e2e_pids+=($pid)
-window=$(window_of "$pid")
-[ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
+start_installer "$program"
 
 # Face colours over the background 111111: text AAA6A6 at alpha 0.5 idle, at 0.75 under the mouse.
 idle=5e5c5c
 hover=807d7d
 
-click_at 174 486
-expect_pixel "$e2e_work/support.png" 63 120 "$idle" "DISCORD face"
-expect_pixel "$e2e_work/support.png" 63 240 "$idle" "MAIL face"
-expect_pixel "$e2e_work/support.png" 300 560 111111 "panel background"
+click_at "$window" 174 486
+expect_pixel panel 63 120 "$idle" "DISCORD face"
+expect_pixel panel 63 240 "$idle" "MAIL face"
+expect_pixel panel 300 560 111111 "panel background"
 
-read -r left top < <(client_position "$window")
-xdotool mousemove $((left + 90)) $((top + 100))
-expect_pixel "$e2e_work/hover.png" 63 120 "$hover" "DISCORD face under the mouse"
-expect_pixel "$e2e_work/hover.png" 63 240 "$idle" "MAIL face while the mouse is on DISCORD"
+move_to "$window" 90 100
+expect_pixel hover 63 120 "$hover" "DISCORD face under the mouse"
+expect_pixel hover 63 240 "$idle" "MAIL face while the mouse is on DISCORD"
 
 escape() { /usr/bin/python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe="()"))' "$1"; }
 cpu=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n1 | sed 's/[[:space:]]*$//')
@@ -77,11 +62,11 @@ body=$(printf 'Product: Nimbral2 2.3.0\nOperating System: Linux\nDevice: %s\nCPU
 mail="mailto:support@velmora.example?subject=Nimbral2%20help&body=$(escape "${body%_}")"
 invite="https://discord.velmora.example/invite/velmora"
 
-click_at 90 240
-click_at 90 240
+click_at "$window" 90 240
+click_at "$window" 90 240
 wait_for_lines 2
-click_at 90 120
-click_at 90 120
+click_at "$window" 90 120
+click_at "$window" 90 120
 wait_for_lines 4
 
 expected=$(printf '%s\n%s\n%s\n%s' "$mail" "$mail" "$invite" "$invite")
@@ -90,14 +75,10 @@ $(cat "$opened")
 expected:
 $expected"
 
-expect_pixel "$e2e_work/after.png" 63 240 "$idle" "MAIL face after the clicks"
-expect_pixel "$e2e_work/after.png" 300 560 111111 "panel background after the clicks"
+expect_pixel after 63 240 "$idle" "MAIL face after the clicks"
+expect_pixel after 300 560 111111 "panel background after the clicks"
 kill -0 "$pid" 2> /dev/null || fail "the installer ended"
 
-[ -z "${VEL_KEEP_SCREENSHOTS:-}" ] || cp "$e2e_work"/*.png "$VEL_KEEP_SCREENSHOTS"/
-
-close_window "$window"
-wait_for_exit "$pid"
-[ "$exit_code" = "0" ] || fail "the installer ended with exit code $exit_code"
+stop_installer
 
 echo "support panel behaviour as expected"

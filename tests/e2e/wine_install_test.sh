@@ -2,7 +2,9 @@
 # The Windows program under Wine, as on a fresh Windows machine: it writes the settings file through the
 # system's machine-wide application-data folder; clicks on the format boxes and INSTALL put exactly the
 # archives' entries below C:\Program Files\Common Files; the system's version API reads the installed
-# plug-ins' version; a second run with Shift held removes the bundles again.
+# plug-ins' version; a second run with Shift held removes the bundles again. The screen follows: a
+# clicked box gains its selection outline, INSTALL shows the success picture, and the next start shows
+# the installed boxes lit. Set VEL_E2E_SHOTS to a folder to keep the screenshots.
 # Usage: wine_install_test.sh VEL_INSTALLER_EXE PE_VERSION_JUDGES_EXE WINE_PREFIX VST3_ZIP CLAP_ZIP AAX_ZIP
 set -euo pipefail
 program=$1 judges=$2 prefix=$3 vst3_zip=$4 clap_zip=$5 aax_zip=$6
@@ -21,30 +23,14 @@ rm -rf "$maker" "$common/VST3" "$common/CLAP" "$common/Avid"
 
 start_display
 
-# Clicks at a point given in layout units of the 600 x 600 client area (u = 6).
-click_at() {
-    local window=$1 x=$2 y=$3 left top
-    read -r left top < <(client_position "$window")
-    xdotool mousemove $((left + x)) $((top + y)); sleep 0.3
-    xdotool click 1; sleep 0.5
-}
-
-start_installer() {
-    wine "$program" > "$e2e_work/run.log" 2>&1 &
-    pid=$!; e2e_pids+=($pid)
-    window=$(window_of "$pid")
-    [ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
+# Points are pixels of the 600 x 600 client area (u = 6).
+start_wine_installer() {
+    start_installer wine "$program"
     [ "$(xdotool getwindowname "$window")" = "vel_installer" ] || fail "title is '$(xdotool getwindowname "$window")'"
 }
 
-stop_installer() {
-    close_window "$window"
-    wait_for_exit "$pid"
-    [ "$exit_code" = "0" ] || fail "the installer ended with exit code $exit_code"
-}
-
-start_installer
-screenshot "$window" "$e2e_work/start.png"
+start_wine_installer
+shot start
 [ "$(pixel_hex "$e2e_work/start.png" 300 300)" = "111111" ] || fail "background is not #111111"
 # The version line at the bottom is drawn: the strip holds more than the background's colour.
 colours=$(/usr/bin/convert "$e2e_work/start.png" -crop 552x18+24+540 +repage -format "%k" info:)
@@ -53,21 +39,26 @@ colours=$(/usr/bin/convert "$e2e_work/start.png" -crop 552x18+24+540 +repage -fo
 icon_green=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | tr ',' '\n' | grep -c -w $((0xFF86CF7A)) || true)
 [ "$icon_green" -gt 0 ] || fail "the window's icon is not the program's artwork"
 
-[ -f "$settings" ] || fail "no settings file at $settings"
-note="These are the paths that all Velmora installers will use for their respective formats. Edit them to personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; follow the naming and separator conventions exactly as you see them, or you could end up with unintended consequences. If you delete this file, the next time you run the Plugin Manager for any VEL product, a new one with the default locations will be written."
-indent="                         "
-printf '%s\r\n\r\n%s\r\n%s\r\n%s\r\n' \
-    '<?xml version="1.0" encoding="UTF-8"?>' \
-    "<Plugin_Manager_Settings Important_Note:=\"$note\"" \
-    "${indent}CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\" VST3_Path=\"C:\\Program Files\\Common Files\\VST3\"" \
-    "${indent}AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"/>" > "$e2e_work/expected.txt"
-cmp "$settings" "$e2e_work/expected.txt" || fail "the settings file differs from the five expected lines"
+expect_default_settings "$settings"
 
-# Nothing is installed, so nothing is selected: pick the three boxes, then INSTALL.
+# Nothing is installed, so nothing is selected: pick the three boxes, then INSTALL. Each click must
+# reach the screen, which under Wine takes the platform layer's repaint flush: the VST3 box gains the
+# selection outline along its top edge, and the box's pixels change.
+vst3_box="276x66+21+177"
+photograph unselected
+[ "$(pixel_hex "$e2e_work/unselected.png" 159 179)" != "d3c55f" ] || fail "the VST3 box is outlined before any click"
 click_at "$window" 159 210   # VST3
+photograph vst3_selected
+outline=$(pixel_hex "$e2e_work/vst3_selected.png" 159 179)
+[ "$outline" = "d3c55f" ] || fail "after the click the VST3 box's top edge is #$outline, not the selection outline"
+changed=$(differing "$e2e_work/unselected.png" "$e2e_work/vst3_selected.png" "$vst3_box")
+[ "$changed" -gt 500 ] || fail "the click changed only $changed pixels of the VST3 box"
 click_at "$window" 441 210   # CLAP
 click_at "$window" 159 282   # AAX
 click_at "$window" 546 471   # INSTALL
+photograph installed
+picture=$(pixel_hex "$e2e_work/installed.png" 300 260)
+[ "$picture" = "86cf7a" ] || fail "the picture of a successful install is #$picture, not the active colour"
 stop_installer
 
 /usr/bin/python3 "$here/../windows/check_installed.py" "$common" "$e2e_work/before.txt" \
@@ -84,17 +75,15 @@ while IFS=$'\t' read -r path system own; do
     [ "$system" = "2.3.0.0" ] && [ "$own" = "2.3.0.0" ] || fail "$path: system reads '$system', own reader '$own'"
 done < "$e2e_work/versions.txt"
 
-# Installed bundles are selected at start; Shift turns INSTALL into removing them.
-start_installer
-click_at "$window" 300 300   # focus without touching a button
-xdotool keydown shift; sleep 0.5
-click_at "$window" 546 471   # UNINSTALL
-xdotool keyup shift
-stop_installer
-
-for bundle in "VST3/Nimbral2.vst3" "CLAP/Nimbral2.clap" "Avid/Audio/Plug-Ins/Nimbral2.aaxplugin"; do
-    [ ! -e "$common/$bundle" ] || fail "still there after uninstalling: $bundle"
+# Installed bundles are selected at start and lit in the accent colour; Shift turns INSTALL into
+# removing them.
+start_wine_installer
+photograph all_installed
+for box in "VST3 276 210" "CLAP 558 210" "AAX 276 282"; do
+    read -r name x y <<< "$box"
+    colour=$(pixel_hex "$e2e_work/all_installed.png" "$x" "$y")
+    near "$colour" "$(blended 0094d8 230)" || fail "the installed $name box is #$colour, not the accent"
 done
-[ -d "$common/VST3" ] || fail "uninstalling removed the install folder itself"
+uninstall_with_shift "$common"
 
 echo "settings, install, installed versions and uninstall under Wine as expected"

@@ -1,5 +1,5 @@
-# Shared by the end-to-end tests: a private X display with a light window manager, and helpers to find,
-# measure, photograph and close the program's windows. Source it; it cleans up on exit.
+# Shared by the end-to-end tests: a private X display with a light window manager, and helpers to start
+# the program, find, measure, click, photograph and close its windows, and read colours off the pictures. Source it; it cleans up on exit.
 
 e2e_work=$(mktemp -d /tmp/vel_e2e.XXXXXX)
 e2e_pids=()
@@ -91,12 +91,103 @@ pixel_hex() {
     /usr/bin/convert "$1" -format "%[hex:p{$2,$3}]" info: | tr 'A-F' 'a-f' | cut -c1-6
 }
 
-# Clicks at a point of a window's client area.
-click_at() {
-    local window=$1 x=$2 y=$3 left top
+# Prints "rrggbb" of Palette colour $1 at alpha byte $2 over the background #111111.
+blended() {
+    local colour=$1 alpha=$2 shift
+    for shift in 16 8 0; do
+        local c=$(( (0x$colour >> shift) & 255 ))
+        printf '%02x' $(( (0x11 * (255 - alpha) + c * alpha + 127) / 255 ))
+    done
+}
+
+# Whether two "rrggbb" colours differ by at most $3 (default 2) in every channel.
+near() {
+    local a=$1 b=$2 tolerance=${3:-2} shift
+    for shift in 16 8 0; do
+        local d=$(( ((0x$a >> shift) & 255) - ((0x$b >> shift) & 255) ))
+        [ ${d#-} -le "$tolerance" ] || return 1
+    done
+}
+
+# Prints how many pixels differ between the same region (WxH+X+Y) of images $1 and $2.
+differing() {
+    /usr/bin/convert "$1" -crop "$3" +repage "$e2e_work/a.png"
+    /usr/bin/convert "$2" -crop "$3" +repage "$e2e_work/b.png"
+    /usr/bin/compare -metric AE "$e2e_work/a.png" "$e2e_work/b.png" null: 2>&1 || true
+}
+
+# Moves the pointer to a point of a window's client area and gives the program $4 seconds (default 0.3)
+# to answer, e.g. to light what lies under it.
+move_to() {
+    local window=$1 x=$2 y=$3 pause=${4:-0.3} left top
     read -r left top < <(client_position "$window")
-    xdotool mousemove $((left + x)) $((top + y)); sleep 0.2
-    xdotool click 1; sleep 0.3
+    xdotool mousemove $((left + x)) $((top + y)); sleep "$pause"
+}
+
+# Clicks at a point of a window's client area and waits for the program to act on it.
+click_at() {
+    move_to "$1" "$2" "$3"
+    xdotool click 1; sleep 0.5
+}
+
+# Starts the program under test with the command $@ (the program itself, or `wine` and the program),
+# its output in run.log; sets pid and window, and fails unless the client area settles at 600 x 600.
+start_installer() {
+    "$@" > "$e2e_work/run.log" 2>&1 &
+    pid=$!; e2e_pids+=($pid)
+    window=$(window_of "$pid")
+    [ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
+}
+
+# Closes the window that start_installer opened and fails unless the program ends with exit code 0.
+stop_installer() {
+    close_window "$window"
+    wait_for_exit "$pid"
+    [ "$exit_code" = "0" ] || fail "the installer ended with exit code $exit_code"
+}
+
+# Fails unless the settings file $1 is the one a fresh machine gets: five lines with the default folders.
+expect_default_settings() {
+    local settings=$1
+    [ -f "$settings" ] || fail "no settings file at $settings"
+    local note="These are the paths that all Velmora installers will use for their respective formats. Edit them to personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; follow the naming and separator conventions exactly as you see them, or you could end up with unintended consequences. If you delete this file, the next time you run the Plugin Manager for any VEL product, a new one with the default locations will be written."
+    local indent="                         "
+    printf '%s\r\n\r\n%s\r\n%s\r\n%s\r\n' \
+        '<?xml version="1.0" encoding="UTF-8"?>' \
+        "<Plugin_Manager_Settings Important_Note:=\"$note\"" \
+        "${indent}CLAP_Path=\"C:\\Program Files\\Common Files\\CLAP\" VST3_Path=\"C:\\Program Files\\Common Files\\VST3\"" \
+        "${indent}AAX_Path=\"C:\\Program Files\\Common Files\\Avid\\Audio\\Plug-Ins\"/>" > "$e2e_work/expected.txt"
+    cmp "$settings" "$e2e_work/expected.txt" || fail "the settings file differs from the five expected lines"
+}
+
+# In the started program, holds Shift, which turns INSTALL into UNINSTALL, and clicks it; closes the
+# program and fails unless the three bundles are gone from the Common Files folder $1 and its install
+# folders are still there.
+uninstall_with_shift() {
+    local common=$1 bundle
+    click_at "$window" 300 300   # focus without touching a button
+    xdotool keydown shift; sleep 0.5
+    click_at "$window" 546 471   # UNINSTALL
+    xdotool keyup shift
+    stop_installer
+
+    for bundle in "VST3/Nimbral2.vst3" "CLAP/Nimbral2.clap" "Avid/Audio/Plug-Ins/Nimbral2.aaxplugin"; do
+        [ ! -e "$common/$bundle" ] || fail "still there after uninstalling: $bundle"
+    done
+    [ -d "$common/VST3" ] || fail "uninstalling removed the install folder itself"
+}
+
+# Saves a screenshot of the program's window as $e2e_work/$1.png; with VEL_E2E_SHOTS set to a folder, a
+# copy goes there too, named after the test ("screen_clap.png" for the shot "clap" of screen_test.sh).
+shot() {
+    screenshot "$window" "$e2e_work/$1.png"
+    [ -z "${VEL_E2E_SHOTS:-}" ] || cp "$e2e_work/$1.png" "$VEL_E2E_SHOTS/$(basename "$0" _test.sh)_$1.png"
+}
+
+# A shot with the pointer parked where it lights nothing, so that no face shows its hover shade.
+photograph() {
+    move_to "$window" 300 380 0.4
+    shot "$1"
 }
 
 # Prints the text that OCR reads in the area (x, y, width, height) of image $1: dark text on a lighter
@@ -110,6 +201,37 @@ read_text() {
         -resize 300% -bordercolor white -border 20 "$e2e_work/ocr.png"
     tesseract "$e2e_work/ocr.png" - --psm 6 -c tessedit_char_whitelist='ABCDEFGHIJKLMNOPQRSTUVWXYZv0123456789.,! ' \
         2> /dev/null | tr -s ' \n' ' ' | sed 's/ *$//'
+}
+
+# Fails unless the 600 x 600 client area of window $1 lies in the middle of the 1280 x 1024 screen.
+expect_centred() {
+    local x y centre_x centre_y
+    read -r x y < <(client_position "$1")
+    centre_x=$((x + 300)); centre_y=$((y + 300))
+    [ $((centre_x - 640)) -le 20 ] && [ $((640 - centre_x)) -le 20 ] || fail "not centred across: client at $x"
+    [ $((centre_y - 512)) -le 40 ] && [ $((512 - centre_y)) -le 40 ] || fail "not centred down: client at $y"
+}
+
+# With a first copy running (process $first, window $window), starts a second with the command $@;
+# fails unless it opens a window of its own and closing each window ends only its own copy, with exit
+# code 0.
+expect_second_copy_apart() {
+    local second second_window
+    "$@" > "$e2e_work/second.log" 2>&1 &
+    second=$!; e2e_pids+=($second)
+    second_window=$(window_of "$second")
+    [ "$second_window" != "$window" ] || fail "the second copy has no window of its own"
+    [ "$(settled_size "$second_window")" = "600x600" ] || fail "second window is $(client_size "$second_window")"
+    [ "$(xdotool search --onlyvisible --name '^vel_installer$' | wc -l)" -eq 2 ] || fail "two windows expected"
+
+    close_window "$window"
+    wait_for_exit "$first"
+    [ "$exit_code" = "0" ] || fail "closing the first window ended it with exit code $exit_code"
+    kill -0 "$second" 2> /dev/null || fail "closing the first copy ended the second"
+
+    close_window "$second_window"
+    wait_for_exit "$second"
+    [ "$exit_code" = "0" ] || fail "closing the second window ended it with exit code $exit_code"
 }
 
 # Asks the window manager to close a window (WM_DELETE_WINDOW), as the title bar's close button does.
