@@ -27,11 +27,21 @@ start_display() {
         tries=$((tries + 1)); [ $tries -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
     done
     export DISPLAY=":$(head -n1 "$e2e_work/display")"
-    openbox > "$e2e_work/openbox.log" 2>&1 &
-    e2e_pids+=($!)
+    # A busy machine can keep the window manager from coming up at the first go: it is started again
+    # when it has ended, and its log is shown when it never comes up.
+    local manager="" starts=0
     tries=0
     until wmctrl -m > /dev/null 2>&1; do
-        tries=$((tries + 1)); [ $tries -lt 100 ] || fail "openbox did not start"; sleep 0.1
+        if [ -z "$manager" ] || ! kill -0 "$manager" 2> /dev/null; then
+            starts=$((starts + 1))
+            [ $starts -le 3 ] || fail "openbox did not start: $(tail -n 5 "$e2e_work/openbox.log")"
+            openbox >> "$e2e_work/openbox.log" 2>&1 &
+            manager=$!
+            e2e_pids+=($manager)
+        fi
+        tries=$((tries + 1))
+        [ $tries -lt 300 ] || fail "openbox did not start: $(tail -n 5 "$e2e_work/openbox.log")"
+        sleep 0.1
     done
 }
 
