@@ -63,7 +63,7 @@ bool DiskItems::rename(const File& from, const File& to)
            != 0;
 }
 
-bool DiskItems::removeOne(const File& item)
+bool DiskItems::removeOne(const File& item, ItsFolder)
 {
     const auto path = item.getFullPathName();
     const auto attributes = attributesOf(item);
@@ -82,7 +82,7 @@ bool DiskItems::removeOne(const File& item)
     return DeleteFileW(path.toWideCharPointer()) != 0;
 }
 
-bool DiskItems::mayRemove(const File& item)
+bool DiskItems::mayRemove(const File& item, ItsFolder)
 {
     // A file in use by another program that does not share deletion refuses this open; a read-only
     // attribute does not, and removeOne clears it.
@@ -118,8 +118,8 @@ bool ownedByUs(const struct stat& info)
 }
 
 // Removing an item needs write and search permission on its folder, never on the item itself. A
-// folder of our own gets the owner's write and search permission when it lacks them; nothing else
-// changes.
+// folder of our own that goes as well gets the owner's write and search permission when it lacks them;
+// nothing else changes.
 bool letFolderLoseItems(const File& folder)
 {
     if (allows(folder, W_OK | X_OK))
@@ -184,21 +184,21 @@ bool DiskItems::rename(const File& from, const File& to)
     return ::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
-bool DiskItems::removeOne(const File& item)
+bool DiskItems::removeOne(const File& item, ItsFolder itsFolder)
 {
     struct stat info = {};
 
     if (!statOf(item, info))
         return errno == ENOENT;
 
-    if (!letFolderLoseItems(item.getParentDirectory()))
+    if (itsFolder == ItsFolder::goesToo && !letFolderLoseItems(item.getParentDirectory()))
         return false;
 
     const auto path = item.getFullPathName().toRawUTF8();
     return (S_ISDIR(info.st_mode) ? rmdir(path) : unlink(path)) == 0;
 }
 
-bool DiskItems::mayRemove(const File& item)
+bool DiskItems::mayRemove(const File& item, ItsFolder itsFolder)
 {
     struct stat info = {};
 
@@ -209,7 +209,8 @@ bool DiskItems::mayRemove(const File& item)
     struct stat folderInfo = {};
 
     if (!allows(folder, W_OK | X_OK)
-        && (errno != EACCES || !statOf(folder, folderInfo) || !ownedByUs(folderInfo)))
+        && (itsFolder == ItsFolder::stays || errno != EACCES || !statOf(folder, folderInfo)
+            || !S_ISDIR(folderInfo.st_mode) || !ownedByUs(folderInfo)))
         return false;
 
     if (S_ISLNK(info.st_mode))

@@ -291,6 +291,38 @@ TEST(BundleRemoval, AFolderThatCannotBeListedIsRefusedBeforeAnythingIsTouched)
     EXPECT_EQ(modesBelow(folder), modesBefore);
 }
 
+TEST(BundleRemoval, AnInstallFolderWithoutWritePermissionFailsTheFormatAndStaysAsItIs)
+{
+    for (const bool linked : {false, true})
+    {
+        SCOPED_TRACE(linked ? "the install folder is a link" : "the install folder itself");
+        Scratch scratch;
+        const auto archive = scratch.write("new.zip", bundleArchive("2"));
+        const auto real = scratch.folder.getChildFile("VST3");
+        const auto folder = linked ? scratch.folder.getChildFile("VST3 link") : real;
+        const auto bundle = folder.getChildFile(vst3);
+        ASSERT_EQ(run(asNobody(tool({"install", real.getFullPathName(), vst3, archive.getFullPathName()}))),
+                  0);
+        if (linked)
+        {
+            ASSERT_EQ(run(asNobody({"ln", "-s", real.getFullPathName(), folder.getFullPathName()})), 0);
+        }
+
+        // The user's own folder, made read-only on purpose.
+        ASSERT_EQ(chmod(real.getFullPathName().toRawUTF8(), 0555), 0);
+        const auto before = snapshotOf(real);
+        const auto modesBefore = modesBelow(real);
+
+        EXPECT_NE(run(asNobody(tool({"uninstall", bundle.getFullPathName()}))), 0);
+        EXPECT_NE(run(asNobody(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))),
+                  0);
+
+        EXPECT_EQ(modeOf(real), 0555);
+        EXPECT_EQ(snapshotOf(real), before);
+        EXPECT_EQ(modesBelow(real), modesBefore);
+    }
+}
+
 TEST(BundleRemoval, ALeftoverThatCannotBeRemovedNeverBlocksTheFormat)
 {
     SKIP_UNLESS_ROOT();
