@@ -466,6 +466,22 @@ int countCalls(const String& call, const StringArray& command, const File& log)
     lines.removeEmptyStrings();
     return lines.size();
 }
+
+// The command killed at the n-th call of this system call.
+StringArray killedAtCall(const String& call, int n, const StringArray& command)
+{
+    StringArray killed{"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-e",
+                       "trace=" + call,
+                       "-e",
+                       "inject=" + call + ":signal=SIGKILL:when=" + String(n)};
+    killed.addArray(command);
+    return killed;
+}
 } // namespace
 
 // A kill at any step on disk (the n-th call of each kind, for every n) is settled by the next start
@@ -523,17 +539,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
             {
                 SCOPED_TRACE(String(scenario.label) + ", killed at " + call + " #" + String(n));
                 prepare();
-                StringArray killed{"strace",
-                                   "-f",
-                                   "-qq",
-                                   "-o",
-                                   "/dev/null",
-                                   "-e",
-                                   String("trace=") + call,
-                                   "-e",
-                                   String("inject=") + call + ":signal=SIGKILL:when=" + String(n)};
-                killed.addArray(command);
-                EXPECT_EQ(run(killed), 128 + SIGKILL);
+                EXPECT_EQ(run(killedAtCall(call, n, command)), 128 + SIGKILL);
 
                 BundleInstaller::settle(bundle);
                 const auto settled = snapshotOf(folder);
@@ -568,9 +574,8 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
         folder.deleteRecursively(false);
         folder.createDirectory();
         BundleInstaller::install(folder, vst3, oldArchive.getData(), oldArchive.getSize());
-        run({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
-             "inject=rename:signal=SIGKILL:when=2", toolPath(), "install", folder.getFullPathName(), vst3,
-             newZip.getFullPathName()});
+        run(killedAtCall("rename", 2,
+                         tool({"install", folder.getFullPathName(), vst3, newZip.getFullPathName()})));
     };
     const auto settleCommand = tool({"settle", bundle.getFullPathName()});
 
@@ -588,17 +593,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
         {
             SCOPED_TRACE(String("settling killed at ") + call + " #" + String(n));
             cutShort();
-            StringArray killed{"strace",
-                               "-f",
-                               "-qq",
-                               "-o",
-                               "/dev/null",
-                               "-e",
-                               String("trace=") + call,
-                               "-e",
-                               String("inject=") + call + ":signal=SIGKILL:when=" + String(n)};
-            killed.addArray(settleCommand);
-            EXPECT_EQ(run(killed), 128 + SIGKILL);
+            EXPECT_EQ(run(killedAtCall(call, n, settleCommand)), 128 + SIGKILL);
 
             BundleInstaller::settle(bundle);
             EXPECT_EQ(snapshotOf(folder), oldBundle);
