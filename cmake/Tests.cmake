@@ -128,7 +128,7 @@ set_tests_properties(e2e_changelog PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 add_test(NAME bundle_faults_unprivileged
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/unprivileged_test.sh" "$<TARGET_FILE:vel_tests>"
             "$<TARGET_FILE:bundle_tool>"
-            "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*")
+            "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:BundleRenames.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*")
 set_tests_properties(bundle_faults_unprivileged PROPERTIES TIMEOUT 180)
 
 # The whole start-up read of the settings file, fuzzed the same way: size bound, nesting guard, parse

@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -178,10 +179,19 @@ bool DiskItems::listFolder(const File& folder, Array<File>& children)
 
 bool DiskItems::rename(const File& from, const File& to)
 {
-    if (isPresent(to))
+    const auto fromPath = from.getFullPathName().toRawUTF8();
+    const auto toPath = to.getFullPathName().toRawUTF8();
+
+    // The kernel refuses a taken name in the same step as the rename, so that nothing which appears
+    // meanwhile is replaced.
+    if (renameat2(AT_FDCWD, fromPath, AT_FDCWD, toPath, RENAME_NOREPLACE) == 0)
+        return true;
+
+    // A file system that cannot refuse in the same step (some network ones) is asked just before.
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
 
-    return ::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    return !isPresent(to) && ::rename(fromPath, toPath) == 0;
 }
 
 bool DiskItems::removeOne(const File& item, ItsFolder itsFolder)

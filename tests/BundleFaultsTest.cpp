@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -528,7 +530,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
 
         int steps = 0;
 
-        for (const auto* call : {"mkdir", "rename", "unlink", "rmdir", "openat", "write"})
+        for (const auto* call : {"mkdir", "renameat2", "unlink", "rmdir", "openat", "write"})
         {
             prepare();
             const int calls = countCalls(call, command, log);
@@ -574,7 +576,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
         folder.deleteRecursively(false);
         folder.createDirectory();
         BundleInstaller::install(folder, vst3, oldArchive.getData(), oldArchive.getSize());
-        run(killedAtCall("rename", 2,
+        run(killedAtCall("renameat2", 2,
                          tool({"install", folder.getFullPathName(), vst3, newZip.getFullPathName()})));
     };
     const auto settleCommand = tool({"settle", bundle.getFullPathName()});
@@ -583,7 +585,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
     ASSERT_TRUE(DiskItems::isPresent(folder.getChildFile(vst3 + ".vel-old")));
     ASSERT_FALSE(DiskItems::isPresent(bundle));
 
-    for (const auto* call : {"rename", "unlink", "rmdir"})
+    for (const auto* call : {"renameat2", "unlink", "rmdir"})
     {
         cutShort();
         const int calls = countCalls(call, settleCommand, log);
@@ -635,9 +637,9 @@ TEST(BundleTwoCopies, ASecondCopyWaitsForTheFirstAndTheBundleEndsWhole)
                        "-o",
                        "/dev/null",
                        "-e",
-                       "trace=rename,mkdir",
+                       "trace=renameat2,mkdir",
                        "-e",
-                       "inject=rename,mkdir:delay_enter=150000"};
+                       "inject=renameat2,mkdir:delay_enter=150000"};
     slowed.addArray(tool({"install", folder.getFullPathName(), vst3, first.getFullPathName()}));
     const pid_t firstCopy = spawn(slowed);
     ASSERT_TRUE(waitUntilHeldElsewhere(bundle));
@@ -676,6 +678,69 @@ TEST(BundleTwoCopies, AnotherCopyAtWorkMakesThisOneGiveUpAfterABoundedWaitWithou
     EXPECT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()))
         << "a copy that was killed holds nothing";
     EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(archive));
+}
+
+namespace
+{
+// The process that this one started (the process that strace traces).
+pid_t onlyChildOf(pid_t parent)
+{
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent)
+                           + "/children");
+    pid_t child = 0;
+    return children >> child ? child : 0;
+}
+
+// Whether the process waits at the start of a rename, before the kernel has done anything.
+bool waitsAtRename(pid_t pid)
+{
+    std::ifstream current("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    if (!(current >> call))
+        return false;
+#ifdef SYS_rename
+    if (call == SYS_rename)
+        return true;
+#endif
+    return call == SYS_renameat || call == SYS_renameat2;
+}
+} // namespace
+
+// What appears at the new name after the rename checked it and before it happened is refused, never
+// replaced.
+TEST(BundleRenames, ANameTakenWhileTheRenameIsUnderWayIsNeverReplaced)
+{
+    const struct
+    {
+        const char* label;
+        bool folders;
+    } cases[] = {{"a file", false}, {"an empty folder", true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const auto from = scratch.folder.getChildFile("from");
+        const auto to = scratch.folder.getChildFile("to");
+        ASSERT_TRUE(c.folders ? from.createDirectory().wasOk() : from.replaceWithText("ours"));
+
+        StringArray slowed{"strace", "-qq",
+                           "-o",     "/dev/null",
+                           "-e",     "trace=rename,renameat,renameat2",
+                           "-e",     "inject=rename,renameat,renameat2:delay_enter=1000000"};
+        slowed.addArray(tool({"rename", from.getFullPathName(), to.getFullPathName()}));
+        const pid_t tracer = spawn(slowed);
+
+        bool waiting = false;
+        for (int i = 0; i < 1000 && !waiting; ++i, Thread::sleep(5))
+            waiting = waitsAtRename(onlyChildOf(tracer));
+        ASSERT_TRUE(waiting);
+
+        ASSERT_TRUE(c.folders ? to.createDirectory().wasOk() : to.replaceWithText("theirs"));
+        EXPECT_EQ(waitFor(tracer), 1);
+        EXPECT_TRUE(c.folders ? to.isDirectory() : to.loadFileAsString() == "theirs");
+        EXPECT_TRUE(from.exists());
+    }
 }
 
 namespace
