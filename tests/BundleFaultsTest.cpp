@@ -743,6 +743,86 @@ TEST(BundleRenames, ANameTakenWhileTheRenameIsUnderWayIsNeverReplaced)
     }
 }
 
+// A name in the shared folder where the lock would live that is no plain file (placed there by anyone)
+// fails the lock at once, is left as it is and is never followed or waited on.
+TEST(BundleLockFile, ANameThatIsNoPlainFileFailsTheLockAtOnceAndIsLeftAlone)
+{
+    const struct
+    {
+        const char* label;
+        std::function<bool(const File& name, const File& elsewhere)> place;
+    } cases[] = {
+        {"a link",
+         [](const File& name, const File& elsewhere) { return elsewhere.createSymbolicLink(name, false); }},
+        {"a pipe",
+         [](const File& name, const File&) { return mkfifo(name.getFullPathName().toRawUTF8(), 0666) == 0; }},
+        {"a folder", [](const File& name, const File&) { return name.createDirectory().wasOk(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const auto bundle = scratch.folder.getChildFile("VST3/" + vst3);
+        const auto name = BundleLock::lockFileFor(bundle);
+        const auto elsewhere = scratch.folder.getChildFile("elsewhere");
+        ASSERT_FALSE(DiskItems::isPresent(name));
+        ASSERT_TRUE(c.place(name, elsewhere));
+
+        EXPECT_EQ(run({"timeout", "10", toolPath(), "hold", bundle.getFullPathName(), "0"}), 1);
+        EXPECT_TRUE(DiskItems::isPresent(name));
+        EXPECT_FALSE(DiskItems::isPresent(elsewhere));
+
+        EXPECT_EQ(std::system(("rm -rf '" + name.getFullPathName() + "'").toRawUTF8()), 0);
+    }
+}
+
+// A run killed while it held the lock leaves its file behind, which only its owner may remove from the
+// shared sticky folder. Every other user must still be able to lock it: with fs.protected_regular >= 1
+// (Debian's default) an open with O_CREAT of another user's file there fails, and a file created under
+// a strict umask would not be readable by others.
+TEST(BundleLockFile, AFileThatAKilledRunOfAnotherUserLeftLocksNobodyOut)
+{
+    SKIP_UNLESS_ROOT();
+
+    const auto asRoot = [](const StringArray& command) { return command; };
+    const struct
+    {
+        const char* label;
+        std::function<StringArray(const StringArray&)> leftBy, thenBy;
+    } cases[] = {
+        {"left by the unprivileged user, then root", asNobody, asRoot},
+        {"left by root, then the unprivileged user", asRoot, asNobody},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const auto archive = scratch.write("new.zip", bundleArchive("2"));
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto bundle = folder.getChildFile(vst3);
+        const auto said = scratch.folder.getChildFile("said");
+
+        const pid_t holder =
+            spawn(c.leftBy({"sh", "-c",
+                            "umask 077 && exec '" + toolPath() + "' hold '" + bundle.getFullPathName()
+                                + "' 60000 > '" + said.getFullPathName() + "'"}));
+        for (int i = 0; i < 1000 && said.loadFileAsString() != "held\n"; ++i)
+            Thread::sleep(5);
+        ASSERT_EQ(said.loadFileAsString(), "held\n");
+        kill(holder, SIGKILL);
+        waitFor(holder);
+        ASSERT_TRUE(BundleLock::lockFileFor(bundle).existsAsFile());
+
+        EXPECT_EQ(run(c.thenBy(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))),
+                  0);
+        EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(bundleArchive("2")));
+
+        BundleLock::lockFileFor(bundle).deleteFile();
+    }
+}
+
 namespace
 {
 // The central directory record of the index-th entry.
