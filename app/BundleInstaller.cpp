@@ -55,14 +55,16 @@ bool canRemove(const File& item)
     if (!collectItems(item, items))
         return false;
 
+    // The item's own folder stays (the install folder) and must allow the removal as it stands.
     for (const auto& each : items)
-        if (!DiskItems::mayRemove(each))
+        if (!DiskItems::mayRemove(each,
+                                  each == item ? DiskItems::ItsFolder::stays : DiskItems::ItsFolder::goesToo))
             return false;
 
     return true;
 }
 
-bool removeAll(const File& item)
+bool removeItemAndInside(const File& item, DiskItems::ItsFolder itsFolder)
 {
     bool complete = true;
 
@@ -72,10 +74,17 @@ bool removeAll(const File& item)
         complete = DiskItems::listFolder(item, children);
 
         for (const auto& child : children)
-            complete = removeAll(child) && complete;
+            complete = removeItemAndInside(child, DiskItems::ItsFolder::goesToo) && complete;
     }
 
-    return DiskItems::removeOne(item) && complete;
+    return DiskItems::removeOne(item, itsFolder) && complete;
+}
+
+// Only the folders inside the item, which go with it, may be opened for the removal; the folder that
+// holds it stays as it is.
+bool removeAll(const File& item)
+{
+    return removeItemAndInside(item, DiskItems::ItsFolder::stays);
 }
 
 File freeLeftoverName(const File& bundle)

@@ -124,11 +124,12 @@ add_test(NAME e2e_changelog
 set_tests_properties(e2e_changelog PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 
 # The bundle fault tests once more as an unprivileged user, to whom root's permissions do not apply
-# (the two that make items of another owner need root and drive the unprivileged steps themselves).
+# (those that need root, to make items of another owner or to be a second user, drive the unprivileged
+# steps themselves).
 add_test(NAME bundle_faults_unprivileged
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/unprivileged_test.sh" "$<TARGET_FILE:vel_tests>"
             "$<TARGET_FILE:bundle_tool>"
-            "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*")
+            "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:BundleRenames.*:BundleLockFile.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*:BundleLockFile.AFileThatAKilledRunOfAnotherUser*")
 set_tests_properties(bundle_faults_unprivileged PROPERTIES TIMEOUT 180)
 
 # The whole start-up read of the settings file, fuzzed the same way: size bound, nesting guard, parse

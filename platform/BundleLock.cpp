@@ -52,11 +52,21 @@ bool BundleLock::isHeld() const
     return handle->held;
 }
 
+File BundleLock::lockFileFor(const File&)
+{
+    return {};
+}
+
 #else
 
-// flock on a file in the machine's shared temporary folder; the lock dies with its process. The holder
+// flock on a file in the machine's shared temporary folder, so that copies run by different users (an
+// elevated one and a plain one) exclude each other as well; the lock dies with its process. The holder
 // removes the file when done, so a waiter that locked a file no longer at its path tries again with the
-// current one. It is opened read-only so that every user can lock a file that another user created.
+// current one. A file another user left (a killed run; the sticky folder lets only its owner remove it)
+// is opened read-only and without O_CREAT, which protected_regular refuses for another user's file, so
+// every user can still lock it. A name that is not a plain file (a link, a pipe, a folder someone
+// placed there) fails the lock at once; a file that someone holds locked for good makes every attempt
+// give up after its bounded wait.
 struct BundleLock::Handle
 {
     String path;
@@ -66,6 +76,44 @@ struct BundleLock::Handle
 
 namespace
 {
+// The existing lock file, or a new one when there is none; -1 when the name cannot serve as a lock file.
+int openLockFile(const String& path)
+{
+    for (;;)
+    {
+        // Non-blocking, so that a pipe placed at the name never stalls the open.
+        const int fd = open(path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd >= 0)
+        {
+            struct stat info = {};
+
+            if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+                return fd;
+
+            close(fd);
+            return -1;
+        }
+
+        if (errno != ENOENT)
+            return -1;
+
+        const int created =
+            open(path.toRawUTF8(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+        // Readable for every user whatever the umask, since it may outlive this process.
+        if (created >= 0)
+        {
+            fchmod(created, 0644);
+            return created;
+        }
+
+        // Another process created it first: open that one.
+        if (errno != EEXIST)
+            return -1;
+    }
+}
+
 bool isStillAtItsPath(int fd, const String& path)
 {
     struct stat opened = {}, named = {};
@@ -74,19 +122,24 @@ bool isStillAtItsPath(int fd, const String& path)
 }
 } // namespace
 
-BundleLock::BundleLock(const File& bundle, int waitMillis) : handle(std::make_unique<Handle>())
+File BundleLock::lockFileFor(const File& bundle)
 {
     File folder("/var/tmp");
 
     if (!folder.isDirectory())
         folder = File("/tmp");
 
-    handle->path = folder.getChildFile(lockNameFor(bundle, true) + ".lock").getFullPathName();
+    return folder.getChildFile(lockNameFor(bundle, true) + ".lock");
+}
+
+BundleLock::BundleLock(const File& bundle, int waitMillis) : handle(std::make_unique<Handle>())
+{
+    handle->path = lockFileFor(bundle).getFullPathName();
     const auto giveUpAt = Time::getMillisecondCounter() + (uint32) jmax(0, waitMillis);
 
     for (;;)
     {
-        handle->fd = open(handle->path.toRawUTF8(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        handle->fd = openLockFile(handle->path);
 
         if (handle->fd < 0)
             return;

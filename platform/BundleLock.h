@@ -14,6 +14,9 @@ public:
 
     bool isHeld() const;
 
+    // The file that carries the lock where the lock is a file (none where it is not).
+    static juce::File lockFileFor(const juce::File& bundle);
+
 private:
     struct Handle;
     std::unique_ptr<Handle> handle;

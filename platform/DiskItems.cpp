@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,7 +64,7 @@ bool DiskItems::rename(const File& from, const File& to)
            != 0;
 }
 
-bool DiskItems::removeOne(const File& item)
+bool DiskItems::removeOne(const File& item, ItsFolder)
 {
     const auto path = item.getFullPathName();
     const auto attributes = attributesOf(item);
@@ -82,7 +83,7 @@ bool DiskItems::removeOne(const File& item)
     return DeleteFileW(path.toWideCharPointer()) != 0;
 }
 
-bool DiskItems::mayRemove(const File& item)
+bool DiskItems::mayRemove(const File& item, ItsFolder)
 {
     // A file in use by another program that does not share deletion refuses this open; a read-only
     // attribute does not, and removeOne clears it.
@@ -118,8 +119,8 @@ bool ownedByUs(const struct stat& info)
 }
 
 // Removing an item needs write and search permission on its folder, never on the item itself. A
-// folder of our own gets the owner's write and search permission when it lacks them; nothing else
-// changes.
+// folder of our own that goes as well gets the owner's write and search permission when it lacks them;
+// nothing else changes.
 bool letFolderLoseItems(const File& folder)
 {
     if (allows(folder, W_OK | X_OK))
@@ -178,27 +179,36 @@ bool DiskItems::listFolder(const File& folder, Array<File>& children)
 
 bool DiskItems::rename(const File& from, const File& to)
 {
-    if (isPresent(to))
+    const auto fromPath = from.getFullPathName().toRawUTF8();
+    const auto toPath = to.getFullPathName().toRawUTF8();
+
+    // The kernel refuses a taken name in the same step as the rename, so that nothing which appears
+    // meanwhile is replaced.
+    if (renameat2(AT_FDCWD, fromPath, AT_FDCWD, toPath, RENAME_NOREPLACE) == 0)
+        return true;
+
+    // A file system that cannot refuse in the same step (some network ones) is asked just before.
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
 
-    return ::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    return !isPresent(to) && ::rename(fromPath, toPath) == 0;
 }
 
-bool DiskItems::removeOne(const File& item)
+bool DiskItems::removeOne(const File& item, ItsFolder itsFolder)
 {
     struct stat info = {};
 
     if (!statOf(item, info))
         return errno == ENOENT;
 
-    if (!letFolderLoseItems(item.getParentDirectory()))
+    if (itsFolder == ItsFolder::goesToo && !letFolderLoseItems(item.getParentDirectory()))
         return false;
 
     const auto path = item.getFullPathName().toRawUTF8();
     return (S_ISDIR(info.st_mode) ? rmdir(path) : unlink(path)) == 0;
 }
 
-bool DiskItems::mayRemove(const File& item)
+bool DiskItems::mayRemove(const File& item, ItsFolder itsFolder)
 {
     struct stat info = {};
 
@@ -209,7 +219,8 @@ bool DiskItems::mayRemove(const File& item)
     struct stat folderInfo = {};
 
     if (!allows(folder, W_OK | X_OK)
-        && (errno != EACCES || !statOf(folder, folderInfo) || !ownedByUs(folderInfo)))
+        && (itsFolder == ItsFolder::stays || errno != EACCES || !statOf(folder, folderInfo)
+            || !S_ISDIR(folderInfo.st_mode) || !ownedByUs(folderInfo)))
         return false;
 
     if (S_ISLNK(info.st_mode))

@@ -21,13 +21,22 @@ public:
     // Renames the item itself; fails when something already has the new name.
     static bool rename(const juce::File& from, const juce::File& to);
 
+    // The folder an item lies in: one that is being removed as well (a folder inside a bundle), which
+    // may be opened for the removal since nothing of it stays, or one that stays (the install folder,
+    // which belongs to the user and keeps its permissions whatever it allows).
+    enum class ItsFolder
+    {
+        goesToo,
+        stays
+    };
+
     // Removes one file, link or empty folder. Makes only that removal possible where it is refused for
-    // a reason the installer may lift (its own folder without write permission, a read-only attribute
-    // on Windows) and changes nothing that removal does not need.
-    static bool removeOne(const juce::File& item);
+    // a reason the installer may lift (its own folder that goes too without write permission, a
+    // read-only attribute on Windows) and changes nothing that removal does not need.
+    static bool removeOne(const juce::File& item, ItsFolder folder);
 
     // Whether removeOne could remove this item once a folder's items are gone: what refuses it for good
-    // (an immutable or locked file, a folder of another owner without write permission, a read-only
-    // disk) is told without changing anything.
-    static bool mayRemove(const juce::File& item);
+    // (an immutable or locked file, a folder that stays or is another owner's without write permission,
+    // a read-only disk) is told without changing anything.
+    static bool mayRemove(const juce::File& item, ItsFolder folder);
 };

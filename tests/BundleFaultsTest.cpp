@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +293,38 @@ TEST(BundleRemoval, AFolderThatCannotBeListedIsRefusedBeforeAnythingIsTouched)
     EXPECT_EQ(modesBelow(folder), modesBefore);
 }
 
+TEST(BundleRemoval, AnInstallFolderWithoutWritePermissionFailsTheFormatAndStaysAsItIs)
+{
+    for (const bool linked : {false, true})
+    {
+        SCOPED_TRACE(linked ? "the install folder is a link" : "the install folder itself");
+        Scratch scratch;
+        const auto archive = scratch.write("new.zip", bundleArchive("2"));
+        const auto real = scratch.folder.getChildFile("VST3");
+        const auto folder = linked ? scratch.folder.getChildFile("VST3 link") : real;
+        const auto bundle = folder.getChildFile(vst3);
+        ASSERT_EQ(run(asNobody(tool({"install", real.getFullPathName(), vst3, archive.getFullPathName()}))),
+                  0);
+        if (linked)
+        {
+            ASSERT_EQ(run(asNobody({"ln", "-s", real.getFullPathName(), folder.getFullPathName()})), 0);
+        }
+
+        // The user's own folder, made read-only on purpose.
+        ASSERT_EQ(chmod(real.getFullPathName().toRawUTF8(), 0555), 0);
+        const auto before = snapshotOf(real);
+        const auto modesBefore = modesBelow(real);
+
+        EXPECT_NE(run(asNobody(tool({"uninstall", bundle.getFullPathName()}))), 0);
+        EXPECT_NE(run(asNobody(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))),
+                  0);
+
+        EXPECT_EQ(modeOf(real), 0555);
+        EXPECT_EQ(snapshotOf(real), before);
+        EXPECT_EQ(modesBelow(real), modesBefore);
+    }
+}
+
 TEST(BundleRemoval, ALeftoverThatCannotBeRemovedNeverBlocksTheFormat)
 {
     SKIP_UNLESS_ROOT();
@@ -434,6 +468,22 @@ int countCalls(const String& call, const StringArray& command, const File& log)
     lines.removeEmptyStrings();
     return lines.size();
 }
+
+// The command killed at the n-th call of this system call.
+StringArray killedAtCall(const String& call, int n, const StringArray& command)
+{
+    StringArray killed{"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-e",
+                       "trace=" + call,
+                       "-e",
+                       "inject=" + call + ":signal=SIGKILL:when=" + String(n)};
+    killed.addArray(command);
+    return killed;
+}
 } // namespace
 
 // A kill at any step on disk (the n-th call of each kind, for every n) is settled by the next start
@@ -480,7 +530,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
 
         int steps = 0;
 
-        for (const auto* call : {"mkdir", "rename", "unlink", "rmdir", "openat", "write"})
+        for (const auto* call : {"mkdir", "renameat2", "unlink", "rmdir", "openat", "write"})
         {
             prepare();
             const int calls = countCalls(call, command, log);
@@ -491,17 +541,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
             {
                 SCOPED_TRACE(String(scenario.label) + ", killed at " + call + " #" + String(n));
                 prepare();
-                StringArray killed{"strace",
-                                   "-f",
-                                   "-qq",
-                                   "-o",
-                                   "/dev/null",
-                                   "-e",
-                                   String("trace=") + call,
-                                   "-e",
-                                   String("inject=") + call + ":signal=SIGKILL:when=" + String(n)};
-                killed.addArray(command);
-                EXPECT_EQ(run(killed), 128 + SIGKILL);
+                EXPECT_EQ(run(killedAtCall(call, n, command)), 128 + SIGKILL);
 
                 BundleInstaller::settle(bundle);
                 const auto settled = snapshotOf(folder);
@@ -536,9 +576,8 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
         folder.deleteRecursively(false);
         folder.createDirectory();
         BundleInstaller::install(folder, vst3, oldArchive.getData(), oldArchive.getSize());
-        run({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
-             "inject=rename:signal=SIGKILL:when=2", toolPath(), "install", folder.getFullPathName(), vst3,
-             newZip.getFullPathName()});
+        run(killedAtCall("renameat2", 2,
+                         tool({"install", folder.getFullPathName(), vst3, newZip.getFullPathName()})));
     };
     const auto settleCommand = tool({"settle", bundle.getFullPathName()});
 
@@ -546,7 +585,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
     ASSERT_TRUE(DiskItems::isPresent(folder.getChildFile(vst3 + ".vel-old")));
     ASSERT_FALSE(DiskItems::isPresent(bundle));
 
-    for (const auto* call : {"rename", "unlink", "rmdir"})
+    for (const auto* call : {"renameat2", "unlink", "rmdir"})
     {
         cutShort();
         const int calls = countCalls(call, settleCommand, log);
@@ -556,17 +595,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
         {
             SCOPED_TRACE(String("settling killed at ") + call + " #" + String(n));
             cutShort();
-            StringArray killed{"strace",
-                               "-f",
-                               "-qq",
-                               "-o",
-                               "/dev/null",
-                               "-e",
-                               String("trace=") + call,
-                               "-e",
-                               String("inject=") + call + ":signal=SIGKILL:when=" + String(n)};
-            killed.addArray(settleCommand);
-            EXPECT_EQ(run(killed), 128 + SIGKILL);
+            EXPECT_EQ(run(killedAtCall(call, n, settleCommand)), 128 + SIGKILL);
 
             BundleInstaller::settle(bundle);
             EXPECT_EQ(snapshotOf(folder), oldBundle);
@@ -608,9 +637,9 @@ TEST(BundleTwoCopies, ASecondCopyWaitsForTheFirstAndTheBundleEndsWhole)
                        "-o",
                        "/dev/null",
                        "-e",
-                       "trace=rename,mkdir",
+                       "trace=renameat2,mkdir",
                        "-e",
-                       "inject=rename,mkdir:delay_enter=150000"};
+                       "inject=renameat2,mkdir:delay_enter=150000"};
     slowed.addArray(tool({"install", folder.getFullPathName(), vst3, first.getFullPathName()}));
     const pid_t firstCopy = spawn(slowed);
     ASSERT_TRUE(waitUntilHeldElsewhere(bundle));
@@ -649,6 +678,149 @@ TEST(BundleTwoCopies, AnotherCopyAtWorkMakesThisOneGiveUpAfterABoundedWaitWithou
     EXPECT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()))
         << "a copy that was killed holds nothing";
     EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(archive));
+}
+
+namespace
+{
+// The process that this one started (the process that strace traces).
+pid_t onlyChildOf(pid_t parent)
+{
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent)
+                           + "/children");
+    pid_t child = 0;
+    return children >> child ? child : 0;
+}
+
+// Whether the process waits at the start of a rename, before the kernel has done anything.
+bool waitsAtRename(pid_t pid)
+{
+    std::ifstream current("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    if (!(current >> call))
+        return false;
+#ifdef SYS_rename
+    if (call == SYS_rename)
+        return true;
+#endif
+    return call == SYS_renameat || call == SYS_renameat2;
+}
+} // namespace
+
+// What appears at the new name after the rename checked it and before it happened is refused, never
+// replaced.
+TEST(BundleRenames, ANameTakenWhileTheRenameIsUnderWayIsNeverReplaced)
+{
+    const struct
+    {
+        const char* label;
+        bool folders;
+    } cases[] = {{"a file", false}, {"an empty folder", true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const auto from = scratch.folder.getChildFile("from");
+        const auto to = scratch.folder.getChildFile("to");
+        ASSERT_TRUE(c.folders ? from.createDirectory().wasOk() : from.replaceWithText("ours"));
+
+        StringArray slowed{"strace", "-qq",
+                           "-o",     "/dev/null",
+                           "-e",     "trace=rename,renameat,renameat2",
+                           "-e",     "inject=rename,renameat,renameat2:delay_enter=1000000"};
+        slowed.addArray(tool({"rename", from.getFullPathName(), to.getFullPathName()}));
+        const pid_t tracer = spawn(slowed);
+
+        bool waiting = false;
+        for (int i = 0; i < 1000 && !waiting; ++i, Thread::sleep(5))
+            waiting = waitsAtRename(onlyChildOf(tracer));
+        ASSERT_TRUE(waiting);
+
+        ASSERT_TRUE(c.folders ? to.createDirectory().wasOk() : to.replaceWithText("theirs"));
+        EXPECT_EQ(waitFor(tracer), 1);
+        EXPECT_TRUE(c.folders ? to.isDirectory() : to.loadFileAsString() == "theirs");
+        EXPECT_TRUE(from.exists());
+    }
+}
+
+// A name in the shared folder where the lock would live that is no plain file (placed there by anyone)
+// fails the lock at once, is left as it is and is never followed or waited on.
+TEST(BundleLockFile, ANameThatIsNoPlainFileFailsTheLockAtOnceAndIsLeftAlone)
+{
+    const struct
+    {
+        const char* label;
+        std::function<bool(const File& name, const File& elsewhere)> place;
+    } cases[] = {
+        {"a link",
+         [](const File& name, const File& elsewhere) { return elsewhere.createSymbolicLink(name, false); }},
+        {"a pipe",
+         [](const File& name, const File&) { return mkfifo(name.getFullPathName().toRawUTF8(), 0666) == 0; }},
+        {"a folder", [](const File& name, const File&) { return name.createDirectory().wasOk(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const auto bundle = scratch.folder.getChildFile("VST3/" + vst3);
+        const auto name = BundleLock::lockFileFor(bundle);
+        const auto elsewhere = scratch.folder.getChildFile("elsewhere");
+        ASSERT_FALSE(DiskItems::isPresent(name));
+        ASSERT_TRUE(c.place(name, elsewhere));
+
+        EXPECT_EQ(run({"timeout", "10", toolPath(), "hold", bundle.getFullPathName(), "0"}), 1);
+        EXPECT_TRUE(DiskItems::isPresent(name));
+        EXPECT_FALSE(DiskItems::isPresent(elsewhere));
+
+        EXPECT_EQ(std::system(("rm -rf '" + name.getFullPathName() + "'").toRawUTF8()), 0);
+    }
+}
+
+// A run killed while it held the lock leaves its file behind, which only its owner may remove from the
+// shared sticky folder. Every other user must still be able to lock it: with fs.protected_regular >= 1
+// (Debian's default) an open with O_CREAT of another user's file there fails, and a file created under
+// a strict umask would not be readable by others.
+TEST(BundleLockFile, AFileThatAKilledRunOfAnotherUserLeftLocksNobodyOut)
+{
+    SKIP_UNLESS_ROOT();
+
+    const auto asRoot = [](const StringArray& command) { return command; };
+    const struct
+    {
+        const char* label;
+        std::function<StringArray(const StringArray&)> leftBy, thenBy;
+    } cases[] = {
+        {"left by the unprivileged user, then root", asNobody, asRoot},
+        {"left by root, then the unprivileged user", asRoot, asNobody},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const auto archive = scratch.write("new.zip", bundleArchive("2"));
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto bundle = folder.getChildFile(vst3);
+        const auto said = scratch.folder.getChildFile("said");
+
+        const pid_t holder =
+            spawn(c.leftBy({"sh", "-c",
+                            "umask 077 && exec '" + toolPath() + "' hold '" + bundle.getFullPathName()
+                                + "' 60000 > '" + said.getFullPathName() + "'"}));
+        for (int i = 0; i < 1000 && said.loadFileAsString() != "held\n"; ++i)
+            Thread::sleep(5);
+        ASSERT_EQ(said.loadFileAsString(), "held\n");
+        kill(holder, SIGKILL);
+        waitFor(holder);
+        ASSERT_TRUE(BundleLock::lockFileFor(bundle).existsAsFile());
+
+        EXPECT_EQ(run(c.thenBy(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))),
+                  0);
+        EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(bundleArchive("2")));
+
+        BundleLock::lockFileFor(bundle).deleteFile();
+    }
 }
 
 namespace

@@ -4,11 +4,13 @@
 //   bundle_tool uninstall <bundle>
 //   bundle_tool settle <bundle>
 //   bundle_tool hold <bundle> <milliseconds>   (holds the bundle's lock, prints "held" once it has it)
+//   bundle_tool rename <from> <to>             (one rename on disk, as the bundle steps make it)
 // Exit code 0 on success, 1 on a failed step, 2 on wrong use.
 #include <juce_core/juce_core.h>
 
 #include "app/BundleInstaller.h"
 #include "platform/BundleLock.h"
+#include "platform/DiskItems.h"
 
 #include <cstdio>
 
@@ -38,6 +40,9 @@ int main(int argc, char** argv)
         BundleInstaller::settle(fileAt(2));
         return 0;
     }
+
+    if (mode == "rename" && argc == 4)
+        return DiskItems::rename(fileAt(2), fileAt(3)) ? 0 : 1;
 
     if (mode == "hold" && argc == 4)
     {
