@@ -411,7 +411,10 @@ TEST(BundleLinks, ABundleThatIsALinkIsReplacedAndRemovedAsALinkWithoutFollowingI
             ASSERT_TRUE(elsewhere.getChildFile("Contents/file.txt").create().wasOk());
             ASSERT_TRUE(folder.createDirectory().wasOk());
             if (c.bundleAsWell)
+            {
                 ASSERT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+            }
+
             ASSERT_EQ(symlink(c.target(scratch.folder).toRawUTF8(),
                               folder.getChildFile(c.linkName).getFullPathName().toRawUTF8()),
                       0);
