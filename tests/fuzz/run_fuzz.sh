@@ -9,19 +9,11 @@ fixtures=$2
 work=$3
 seconds=${4:-30}
 
-find_clang() {
-    local candidate
-    for candidate in clang++ clang++-14 /usr/lib/llvm-14/bin/clang++; do
-        command -v "$candidate" > /dev/null 2>&1 && { command -v "$candidate"; return 0; }
-    done
-    echo "run_fuzz: no clang++ found; install it with: apt-get install clang libclang-rt-14-dev" >&2
-    return 1
-}
+source "$source_root/tests/fuzz/fuzz_common.sh"
 
-clang=$(find_clang)
 mkdir -p "$work"
 binary="$work/pe_file_version_fuzz"
-"$clang" -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+"$fuzz_clang" -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -DVEL_PE_FILE_VERSION_CORE_ONLY -I "$source_root" \
     "$source_root/tests/fuzz/pe_file_version_fuzz.cpp" "$source_root/platform/PeFileVersion.cpp" \
     -o "$binary"
@@ -38,6 +30,4 @@ for seed in "$fixtures"/*.dll; do
 done
 [ "$seeds" -gt 0 ] || { echo "run_fuzz: no seed DLLs in $fixtures" >&2; exit 1; }
 
-cd "$work"
-"$binary" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 -max_len=8192 \
-    -print_final_stats=1 -artifact_prefix="$work/" "$corpus"
+fuzz_run "$binary" "$corpus" "$seconds" "$work" -rss_limit_mb=512 -max_len=8192
