@@ -126,12 +126,12 @@ bool DiskItems::removeOne(const File& item)
     return removeAsIs(path, attributes);
 }
 
-bool DiskItems::mayRemove(const File& item)
+namespace
 {
-    // A file in use by another program that does not share deletion refuses this open; a read-only
-    // attribute does not, and removeOne clears it.
+bool opens(const File& item, DWORD access)
+{
     const auto handle =
-        CreateFileW(item.getFullPathName().toWideCharPointer(), DELETE,
+        CreateFileW(item.getFullPathName().toWideCharPointer(), access,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 
@@ -140,6 +140,22 @@ bool DiskItems::mayRemove(const File& item)
 
     CloseHandle(handle);
     return true;
+}
+} // namespace
+
+bool DiskItems::mayRemove(const File& item)
+{
+    // A file in use by another program that does not share deletion refuses this open; a read-only
+    // attribute does not, and removeOne clears it.
+    if (!opens(item, DELETE))
+        return false;
+
+    // A plug-in that a host has loaded opens for deletion all the same, yet cannot be deleted while it
+    // is loaded. It refuses to be opened for writing with a sharing violation, which a read-only
+    // attribute does not cause (that refusal is a denied access).
+    const auto attributes = attributesOf(item);
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || opens(item, FILE_WRITE_DATA)
+           || GetLastError() != ERROR_SHARING_VIOLATION;
 }
 
 #else

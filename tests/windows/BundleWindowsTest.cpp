@@ -477,7 +477,9 @@ MemoryBlock realVst3Archive()
 }
 } // namespace
 
-TEST(WindowsHeldOpen, AFileOfTheOldBundleHeldOpenLeavesTheWholeOldOrTheWholeNewBundle)
+// A host that has the plug-in loaded, or a program reading it without sharing deletion, keeps the old
+// bundle whole: the format fails, and nothing of the bundle or its attributes changes.
+TEST(WindowsHeldOpen, AFileOfTheOldBundleHeldOpenFailsTheFormatAndKeepsTheOldBundleWhole)
 {
     for (const bool asModule : {false, true})
     {
@@ -489,57 +491,62 @@ TEST(WindowsHeldOpen, AFileOfTheOldBundleHeldOpenLeavesTheWholeOldOrTheWholeNewB
             const auto folder = scratch.folder.getChildFile("VST3");
             const auto bundle = folder.getChildFile(vst3);
             const auto oldArchive = realVst3Archive();
-            ASSERT_GT(oldArchive.getSize(), 0u);
             ASSERT_TRUE(install(folder, oldArchive));
-            const auto oldTree = snapshotOf(folder);
             const auto plugin = bundle.getChildFile("Contents/x86_64-win/Nimbral2.vst3");
             const auto newZip = scratch.write("new.zip", bundleArchive("2"));
 
             // The old bundle read-only, as some hosts' installers leave it.
             makeReadOnlyBelow(bundle);
-            const auto oldAttributes = attributesBelow(bundle);
-            ASSERT_NE(oldAttributes.at("Contents/x86_64-win/Nimbral2.vst3") & FILE_ATTRIBUTE_READONLY, 0u);
+            const auto before = snapshotOf(folder);
+            const auto attributesBefore = attributesBelow(folder);
 
             HeldOpen held(plugin, asModule);
             ASSERT_TRUE(held.isHeld());
-            const int exit = uninstall ? runBeside("bundle_tool.exe", {"uninstall", bundle.getFullPathName()})
-                                       : runBeside("bundle_tool.exe", {"install", folder.getFullPathName(),
-                                                                       vst3, newZip.getFullPathName()});
-            const auto working = workingNamesIn(folder);
-            std::cout << "    " << (asModule ? "loaded as a module" : "opened without sharing deletion")
-                      << ", " << (uninstall ? "uninstall" : "install") << ": exit " << exit
-                      << ", leftovers: " << working.joinIntoString(", ") << std::endl;
+            // The installer is another process than the one holding the file, as on a real machine.
+            EXPECT_EQ(uninstall ? runBeside("bundle_tool.exe", {"uninstall", bundle.getFullPathName()})
+                                : runBeside("bundle_tool.exe", {"install", folder.getFullPathName(), vst3,
+                                                                newZip.getFullPathName()}),
+                      1);
+            EXPECT_EQ(snapshotOf(folder), before);
+            EXPECT_EQ(attributesBelow(folder), attributesBefore);
 
-            // Success puts the new state wholly in place. A failed install keeps the old bundle whole
-            // and as it was; a failed uninstall either does the same or has taken the bundle from its
-            // place, what could not go waiting under a leftover name.
-            FolderSnapshot inPlace;
-            for (const auto& [path, content] : snapshotOf(folder))
-                if (path == vst3 || path.startsWith(vst3 + "/"))
-                    inPlace[path] = content;
-            const bool oldWhole = inPlace == oldTree && attributesBelow(bundle) == oldAttributes;
-            EXPECT_TRUE(exit == 0 || exit == 1) << exit;
-            if (exit == 0)
-                EXPECT_EQ(inPlace, uninstall ? FolderSnapshot() : snapshotOfArchive(bundleArchive("2")));
-            else if (uninstall)
-                EXPECT_TRUE(oldWhole || inPlace.empty());
-            else
-                EXPECT_TRUE(oldWhole);
-
-            // What waits keeps the attributes it had (the plug-in file among them, read-only).
-            for (const auto& name : working)
-            {
-                EXPECT_TRUE(name.startsWith(vst3 + ".vel-left-")) << name;
-                for (const auto& [path, attributes] : attributesBelow(folder.getChildFile(name)))
-                    EXPECT_EQ(attributes, oldAttributes.at(path)) << name << "/" << path;
-            }
-
-            // Once the file is released, the next run clears what waited.
             held.release();
-            BundleInstaller::settle(bundle);
-            EXPECT_EQ(workingNamesIn(folder), StringArray());
             EXPECT_TRUE(install(folder, bundleArchive("2")));
             EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(bundleArchive("2")));
         }
     }
+}
+
+// A plug-in loaded by a host after the check, while an old bundle waits to be removed: the rest goes,
+// the plug-in file stays under the leftover name with its attributes, and goes once it is released.
+TEST(WindowsHeldOpen, APlugInLoadedInALeftoverWaitsWithItsAttributesUntilItIsReleased)
+{
+    Scratch scratch;
+    const auto folder = scratch.folder.getChildFile("VST3");
+    const auto bundle = folder.getChildFile(vst3);
+    ASSERT_TRUE(install(folder, realVst3Archive()));
+    const auto leftover = folder.getChildFile(vst3 + ".vel-left-1oad");
+    ASSERT_TRUE(DiskItems::rename(bundle, leftover));
+    ASSERT_TRUE(install(scratch.folder.getChildFile("elsewhere"), realVst3Archive()));
+    ASSERT_TRUE(DiskItems::rename(scratch.folder.getChildFile("elsewhere/" + vst3), bundle));
+    makeReadOnlyBelow(leftover);
+    const auto plugin = leftover.getChildFile("Contents/x86_64-win/Nimbral2.vst3");
+    const auto pluginAttributes = attributesOf(plugin);
+    ASSERT_NE(pluginAttributes & FILE_ATTRIBUTE_READONLY, 0u);
+    const auto bundleBefore = snapshotOf(bundle);
+
+    HeldOpen held(plugin, true);
+    ASSERT_TRUE(held.isHeld());
+    BundleInstaller::settle(bundle);
+
+    EXPECT_EQ(workingNamesIn(folder), StringArray{leftover.getFileName()});
+    EXPECT_TRUE(plugin.existsAsFile());
+    EXPECT_FALSE(leftover.getChildFile("desktop.ini").exists()) << "the rest of the leftover went";
+    EXPECT_EQ(attributesOf(plugin), pluginAttributes);
+    EXPECT_EQ(snapshotOf(bundle), bundleBefore);
+
+    held.release();
+    BundleInstaller::settle(bundle);
+    EXPECT_EQ(workingNamesIn(folder), StringArray());
+    EXPECT_EQ(snapshotOf(bundle), bundleBefore);
 }
