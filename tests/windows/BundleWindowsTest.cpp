@@ -348,6 +348,73 @@ TEST(WindowsSettle, WhatACutShortAttemptLeavesIsSettledToTheWholeOldOrTheWholeNe
 
 namespace
 {
+// The program's own VST3 payload, whose plug-in file is a loadable DLL.
+MemoryBlock realVst3Archive()
+{
+    const auto& format = PluginFormat::all()[0];
+    return MemoryBlock(format.payload, (size_t) format.payloadSize);
+}
+
+File bundleTool()
+{
+    return File::getSpecialLocation(File::currentExecutableFile).getSiblingFile("bundle_tool.exe");
+}
+} // namespace
+
+// Installs in a process of their own, killed at moments spread over a whole run of one (start-up
+// included), each settled at the next start into the wholly old or the wholly new bundle.
+TEST(WindowsSettle, AnInstallKilledAtAnyMomentIsSettledToTheWholeOldOrTheWholeNewBundle)
+{
+    Scratch scratch;
+    const auto oldArchive = bundleArchive("1", true);
+    const auto newZip = scratch.write("new.zip", realVst3Archive());
+    const auto oldTree = snapshotOfArchive(oldArchive);
+    const auto newTree = snapshotOfArchive(realVst3Archive());
+
+    const auto startInstall = [&](const File& folder, ChildProcess& process)
+    {
+        return install(folder, oldArchive) && (makeReadOnlyBelow(folder), true)
+               && process.start(StringArray{bundleTool().getFullPathName(), "install",
+                                            folder.getFullPathName(), vst3, newZip.getFullPathName()},
+                                0);
+    };
+
+    // How long one whole run takes here.
+    ChildProcess whole;
+    const auto started = Time::getMillisecondCounter();
+    ASSERT_TRUE(startInstall(scratch.folder.getChildFile("VST3 whole"), whole));
+    ASSERT_TRUE(whole.waitForProcessToFinish(20000));
+    const auto runMillis = (int) (Time::getMillisecondCounter() - started);
+    ASSERT_EQ(snapshotOf(scratch.folder.getChildFile("VST3 whole")), newTree);
+
+    constexpr int kills = 12;
+    int leftWork = 0;
+
+    for (int i = 0; i < kills; ++i)
+    {
+        const auto delay = runMillis * i / kills;
+        SCOPED_TRACE("killed after " + String(delay) + " of " + String(runMillis) + " ms");
+        const auto folder = scratch.folder.getChildFile("VST3 " + String(i));
+        const auto bundle = folder.getChildFile(vst3);
+        ChildProcess copy;
+        ASSERT_TRUE(startInstall(folder, copy));
+        Thread::sleep(delay);
+        copy.kill();
+        ASSERT_TRUE(copy.waitForProcessToFinish(5000));
+        leftWork += workingNamesIn(folder).isEmpty() ? 0 : 1;
+
+        BundleInstaller::settle(bundle);
+        const auto settled = snapshotOf(folder);
+        EXPECT_TRUE(settled == oldTree || settled == newTree);
+        EXPECT_EQ(workingNamesIn(folder), StringArray());
+    }
+
+    std::cout << "    " << leftWork << " of " << kills << " kills within " << runMillis
+              << " ms left work to settle" << std::endl;
+}
+
+namespace
+{
 // bundle_tool.exe holding the bundle's lock for a while, as another copy of the installer at work.
 struct OtherCopy
 {
@@ -355,9 +422,8 @@ struct OtherCopy
 
     OtherCopy(const File& bundle, int millis)
     {
-        const auto tool =
-            File::getSpecialLocation(File::currentExecutableFile).getSiblingFile("bundle_tool.exe");
-        process.start(StringArray{tool.getFullPathName(), "hold", bundle.getFullPathName(), String(millis)});
+        process.start(
+            StringArray{bundleTool().getFullPathName(), "hold", bundle.getFullPathName(), String(millis)});
     }
 
     // Once it says so, it holds the lock.
@@ -420,7 +486,7 @@ TEST(WindowsTwoCopies, ASecondCopyWaitsForTheFirstAndTheBundleEndsWhole)
     const auto first = scratch.write("first.zip", bundleArchive("1", true));
     const auto second = scratch.write("second.zip", bundleArchive("3"));
     ChildProcess copies[2];
-    const auto tool = File::getSpecialLocation(File::currentExecutableFile).getSiblingFile("bundle_tool.exe");
+    const auto tool = bundleTool();
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(copies[i].start(StringArray{tool.getFullPathName(), "install", folder.getFullPathName(),
                                                 vst3, (i == 0 ? first : second).getFullPathName()},
@@ -469,12 +535,6 @@ struct HeldOpen
     }
 };
 
-// The program's own VST3 payload, whose plug-in file is a loadable DLL.
-MemoryBlock realVst3Archive()
-{
-    const auto& format = PluginFormat::all()[0];
-    return MemoryBlock(format.payload, (size_t) format.payloadSize);
-}
 } // namespace
 
 // A host that has the plug-in loaded, or a program reading it without sharing deletion, keeps the old
