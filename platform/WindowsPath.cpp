@@ -6,7 +6,14 @@ using namespace juce;
 
 File WindowsPath::toNative(const String& windowsPath)
 {
-    return File::isAbsolutePath(windowsPath) ? File(windowsPath) : File();
+    // The framework takes any character before a colon for a drive ("1:\x"); only a letter is one.
+    const bool namesADrive = windowsPath.length() >= 2 && windowsPath[1] == ':';
+
+    if (!File::isAbsolutePath(windowsPath)
+        || (namesADrive && (windowsPath[0] >= 128 || !CharacterFunctions::isLetter(windowsPath[0]))))
+        return {};
+
+    return File(windowsPath);
 }
 
 String WindowsPath::fromNative(const File& file)

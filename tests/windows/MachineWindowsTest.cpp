@@ -40,6 +40,21 @@ TEST(WindowsMachineFolders, CommonApplicationDataIsTheMachinesProgramDataFolder)
     marker.deleteFile();
 }
 
+// On Windows the settings file's paths are the machine's own; what is no absolute path is no folder.
+TEST(WindowsPaths, AbsolutePathsAreTheMachinesOwnAndOthersGiveTheEmptyFile)
+{
+    for (const auto& format : PluginFormat::all())
+    {
+        const auto folder = WindowsPath::toNative(format.defaultFolder);
+        EXPECT_EQ(folder.getFullPathName(), format.defaultFolder.replaceCharacter('/', '\\'));
+        EXPECT_EQ(WindowsPath::fromNative(folder), folder.getFullPathName());
+    }
+
+    for (const auto* path : {"", "relative\\folder", "VST3", "1:\\x"})
+        EXPECT_EQ(WindowsPath::toNative(path), File()) << path;
+    EXPECT_EQ(WindowsPath::fromNative(File()), "");
+}
+
 namespace
 {
 using Folders = std::array<File, PluginFormat::count>;
