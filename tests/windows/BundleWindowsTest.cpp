@@ -361,8 +361,10 @@ File bundleTool()
 }
 } // namespace
 
-// Installs in a process of their own, killed at moments spread over a whole run of one (start-up
-// included), each settled at the next start into the wholly old or the wholly new bundle.
+// Installs in a process of their own, killed at moments spread over a whole run of one, each settled
+// at the next start into the wholly old or the wholly new bundle. The moments are counted from when the
+// tool begins to install: a process that Wine is still starting may keep Wine's server running after it
+// is killed, and has touched nothing yet.
 TEST(WindowsSettle, AnInstallKilledAtAnyMomentIsSettledToTheWholeOldOrTheWholeNewBundle)
 {
     Scratch scratch;
@@ -373,16 +375,17 @@ TEST(WindowsSettle, AnInstallKilledAtAnyMomentIsSettledToTheWholeOldOrTheWholeNe
 
     const auto startInstall = [&](const File& folder, ChildProcess& process)
     {
+        char said[12] = {};
         return install(folder, oldArchive) && (makeReadOnlyBelow(folder), true)
                && process.start(StringArray{bundleTool().getFullPathName(), "install",
-                                            folder.getFullPathName(), vst3, newZip.getFullPathName()},
-                                0);
+                                            folder.getFullPathName(), vst3, newZip.getFullPathName()})
+               && process.readProcessOutput(said, 10) == 10 && String(said, 10) == "installing";
     };
 
-    // How long one whole run takes here.
+    // How long the work of one whole run takes here.
     ChildProcess whole;
-    const auto started = Time::getMillisecondCounter();
     ASSERT_TRUE(startInstall(scratch.folder.getChildFile("VST3 whole"), whole));
+    const auto started = Time::getMillisecondCounter();
     ASSERT_TRUE(whole.waitForProcessToFinish(20000));
     const auto runMillis = (int) (Time::getMillisecondCounter() - started);
     ASSERT_EQ(snapshotOf(scratch.folder.getChildFile("VST3 whole")), newTree);
