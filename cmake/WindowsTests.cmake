@@ -53,3 +53,29 @@ set_tests_properties(wine_install wine_window wine_repaints wine_pe_versions PRO
     ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
     RUN_SERIAL TRUE
     TIMEOUT 180)
+
+# The disk code's Windows branches under Wine, as the unit tests check them natively: GoogleTest from
+# Debian's sources (/usr/src/googletest), built with this toolchain once into the build tree, and the
+# bundle steps' command-line tool for the tests that need a second process.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+add_executable(windows_disk_tests
+    tests/windows/BundleWindowsTest.cpp
+    tests/windows/MachineWindowsTest.cpp
+    tests/FolderSnapshot.cpp)
+target_link_libraries(windows_disk_tests PRIVATE vel_core gtest gtest_main)
+add_executable(bundle_tool tests/bundle_tool.cpp)
+target_link_libraries(bundle_tool PRIVATE vel_core)
+foreach(tool windows_disk_tests bundle_tool)
+    target_link_options(${tool} PRIVATE -static)
+endforeach()
+add_dependencies(windows_disk_tests bundle_tool)
+
+add_test(NAME wine_disk_core COMMAND wine "$<TARGET_FILE:windows_disk_tests>")
+set_tests_properties(wine_disk_core PROPERTIES
+    FIXTURES_REQUIRED wine_prefix
+    ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+    RUN_SERIAL TRUE
+    TIMEOUT 120)

@@ -64,6 +64,54 @@ bool DiskItems::rename(const File& from, const File& to)
            != 0;
 }
 
+namespace
+{
+// A link to a folder is removed as a folder, which removes the link only.
+bool removeAsIs(const String& path, DWORD attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return RemoveDirectoryW(path.toWideCharPointer()) != 0;
+
+    return DeleteFileW(path.toWideCharPointer()) != 0;
+}
+
+bool setAttributes(HANDLE handle, DWORD attributes)
+{
+    FILE_BASIC_INFO basic = {}; // times of 0 stay as they are
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic)) != 0;
+}
+
+// Attributes belong to the file, not to its name: a hard link shares them with the file's other names,
+// wherever those are. The read-only attribute is lifted through a handle that stays open, so that a
+// file that lives on (under another name, or because it could not be removed) gets it back.
+bool removeReadOnly(const String& path, DWORD attributes)
+{
+    const auto handle =
+        CreateFileW(path.toWideCharPointer(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool removed = false;
+
+    if (GetFileInformationByHandle(handle, &info)
+        && setAttributes(handle, info.dwFileAttributes & ~(DWORD) FILE_ATTRIBUTE_READONLY))
+    {
+        removed = removeAsIs(path, attributes);
+
+        if (!removed || info.nNumberOfLinks > 1)
+            setAttributes(handle, info.dwFileAttributes);
+    }
+
+    CloseHandle(handle);
+    return removed;
+}
+} // namespace
+
 bool DiskItems::removeOne(const File& item, ItsFolder)
 {
     const auto path = item.getFullPathName();
@@ -72,23 +120,19 @@ bool DiskItems::removeOne(const File& item, ItsFolder)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return !isPresent(item);
 
-    // Only an item that carries the read-only attribute loses it.
+    // Only an item that carries the read-only attribute loses it, and only for its removal.
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        SetFileAttributesW(path.toWideCharPointer(), attributes & ~(DWORD) FILE_ATTRIBUTE_READONLY);
+        return removeReadOnly(path, attributes);
 
-    // A link to a folder is removed as a folder, which removes the link only.
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return RemoveDirectoryW(path.toWideCharPointer()) != 0;
-
-    return DeleteFileW(path.toWideCharPointer()) != 0;
+    return removeAsIs(path, attributes);
 }
 
-bool DiskItems::mayRemove(const File& item, ItsFolder)
+namespace
 {
-    // A file in use by another program that does not share deletion refuses this open; a read-only
-    // attribute does not, and removeOne clears it.
+bool opens(const File& item, DWORD access)
+{
     const auto handle =
-        CreateFileW(item.getFullPathName().toWideCharPointer(), DELETE,
+        CreateFileW(item.getFullPathName().toWideCharPointer(), access,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 
@@ -97,6 +141,22 @@ bool DiskItems::mayRemove(const File& item, ItsFolder)
 
     CloseHandle(handle);
     return true;
+}
+} // namespace
+
+bool DiskItems::mayRemove(const File& item, ItsFolder)
+{
+    // A file in use by another program that does not share deletion refuses this open; a read-only
+    // attribute does not, and removeOne clears it.
+    if (!opens(item, DELETE))
+        return false;
+
+    // A plug-in that a host has loaded opens for deletion all the same, yet cannot be deleted while it
+    // is loaded. It refuses to be opened for writing with a sharing violation, which a read-only
+    // attribute does not cause (that refusal is a denied access).
+    const auto attributes = attributesOf(item);
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || opens(item, FILE_WRITE_DATA)
+           || GetLastError() != ERROR_SHARING_VIOLATION;
 }
 
 #else

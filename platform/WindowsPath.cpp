@@ -10,7 +10,11 @@ File WindowsPath::toNative(const String& windowsPath)
     // make every paint wait on the network or a device, and hand the user's credentials to that host.
     const auto path = windowsPath.replaceCharacter('/', '\\');
 
-    if (path.startsWith("\\\\") || !File::isAbsolutePath(path))
+    // The framework takes any character before a colon for a drive ("1:\x"); only a letter is one.
+    const bool namesADrive = path.length() >= 2 && path[1] == ':';
+
+    if (path.startsWith("\\\\") || !File::isAbsolutePath(path)
+        || (namesADrive && (path[0] >= 128 || !CharacterFunctions::isLetter(path[0]))))
         return {};
 
     return File(path);

@@ -24,6 +24,7 @@ VEL_WINDOWS_PACKAGES=(
     libz-mingw-w64-dev                        # zlib for it; libpng and libjpeg are built from source
     dpkg-dev                                  # apt-get source unpacks those sources
     wine wine64 fonts-wine                    # running it
+    googletest                                # its unit tests, built from these sources with mingw
 )
 
 ensure_packages() {

@@ -7,6 +7,7 @@
 #include "platform/BundleLock.h"
 #include "platform/DiskItems.h"
 #include "tests/FolderSnapshot.h"
+#include "tests/TestArchives.h"
 
 #include <algorithm>
 #include <csignal>
@@ -22,33 +23,6 @@ using namespace juce;
 namespace
 {
 const String vst3 = "Nimbral2.vst3";
-
-MemoryBlock zipOf(std::initializer_list<std::pair<String, String>> entries, int compression = 9)
-{
-    ZipFile::Builder builder;
-    for (const auto& [path, content] : entries)
-        builder.addEntry(new MemoryInputStream(content.toRawUTF8(), content.getNumBytesAsUTF8(), true),
-                         compression, path, Time());
-
-    MemoryOutputStream archive;
-    builder.writeToStream(archive, nullptr);
-    return archive.getMemoryBlock();
-}
-
-// A small bundle of the real layout: a stored folder entry, files in and below the bundle.
-MemoryBlock bundleArchive(const String& version, bool withExtraFile = false)
-{
-    if (withExtraFile)
-        return zipOf({{vst3 + "\\Contents\\", ""},
-                      {vst3 + "\\desktop.ini", "ini " + version},
-                      {vst3 + "\\only in " + version + ".txt", version},
-                      {vst3 + "\\Contents\\x86_64-win\\Nimbral2.vst3", "plug-in " + version}});
-
-    return zipOf({{vst3 + "\\Contents\\", ""},
-                  {vst3 + "\\desktop.ini", "ini " + version},
-                  {vst3 + "\\Contents\\Resources\\moduleinfo.json", "{\"v\": \"" + version + "\"}"},
-                  {vst3 + "\\Contents\\x86_64-win\\Nimbral2.vst3", "plug-in " + version}});
-}
 
 bool isRoot()
 {

@@ -21,7 +21,8 @@ FolderSnapshot snapshotOf(const File& root)
         else
             file.loadFileAsData(content);
 
-        snapshot[file.getRelativePathFrom(root)] = content;
+        // One separator on every system, as archive entries have it.
+        snapshot[file.getRelativePathFrom(root).replaceCharacter(File::getSeparatorChar(), '/')] = content;
     }
 
     return snapshot;

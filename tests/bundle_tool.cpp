@@ -1,6 +1,6 @@
 // Drives the installer's bundle steps from the command line, so that tests can run them in a process of
 // their own: killed at a chosen step, two at once, or as another user.
-//   bundle_tool install <install folder> <bundle name> <zip file>
+//   bundle_tool install <install folder> <bundle name> <zip file>   (prints "installing" as it begins)
 //   bundle_tool uninstall <bundle>
 //   bundle_tool settle <bundle>
 //   bundle_tool hold <bundle> <milliseconds>   (holds the bundle's lock, prints "held" once it has it)
@@ -29,6 +29,9 @@ int main(int argc, char** argv)
         if (!fileAt(4).loadFileAsData(archive))
             return 2;
 
+        // For tests that kill it while it works, not while the system starts it.
+        std::printf("installing\n");
+        std::fflush(stdout);
         return BundleInstaller::install(fileAt(2), argv[3], archive.getData(), archive.getSize()) ? 0 : 1;
     }
 
