@@ -40,7 +40,8 @@ TEST(WindowsMachineFolders, CommonApplicationDataIsTheMachinesProgramDataFolder)
     marker.deleteFile();
 }
 
-// On Windows the settings file's paths are the machine's own; what is no absolute path is no folder.
+// On Windows the settings file's paths are the machine's own; what is no absolute path on a drive is no
+// folder: a network share or a device would make every paint wait on it.
 TEST(WindowsPaths, AbsolutePathsAreTheMachinesOwnAndOthersGiveTheEmptyFile)
 {
     for (const auto& format : PluginFormat::all())
@@ -50,7 +51,8 @@ TEST(WindowsPaths, AbsolutePathsAreTheMachinesOwnAndOthersGiveTheEmptyFile)
         EXPECT_EQ(WindowsPath::fromNative(folder), folder.getFullPathName());
     }
 
-    for (const auto* path : {"", "relative\\folder", "VST3", "1:\\x"})
+    for (const auto* path : {"", "relative\\folder", "VST3", "1:\\x", "\\\\host\\share\\VST3",
+                             "//host/share/VST3", "\\\\?\\C:\\VST3", "\\\\.\\C:\\VST3"})
         EXPECT_EQ(WindowsPath::toNative(path), File()) << path;
     EXPECT_EQ(WindowsPath::fromNative(File()), "");
 }
