@@ -12,6 +12,15 @@ using namespace juce;
 namespace
 {
 const String browsePrefix = "BROWSE";
+
+// While it lives, no other component of the program takes mouse or key input. The folder dialog is
+// modal to the window on Windows, but the framework's dialog elsewhere (zenity) is a program of its own
+// that leaves the window taking clicks: a second BROWSE would close the first dialog unanswered.
+struct InputBlock : Component
+{
+    InputBlock() { enterModalState(false); }
+    ~InputBlock() override { exitModalState(0); }
+};
 } // namespace
 
 const String panel_settings::note =
@@ -130,6 +139,7 @@ void panel_settings::browse(int row)
 
     // The previous chooser goes only once the new one exists.
     chooser = std::make_unique<FileChooser>(chooserTitle(formats[row].name), initial, "");
+    inputBlock = std::make_unique<InputBlock>();
 
     // The panel owns the chooser, and a destroyed chooser never calls back: the pointer stays valid.
     chooser->launchAsync(FileBrowserComponent::openMode | FileBrowserComponent::canSelectDirectories,
@@ -139,6 +149,8 @@ void panel_settings::browse(int row)
 
 void panel_settings::folderChosen(int row, const File& result)
 {
+    inputBlock.reset();
+
     if (result == File())
         return;
 

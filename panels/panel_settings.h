@@ -29,7 +29,8 @@ public:
     // "X" closes the panel; "BROWSE" and a row number open the chooser for that row.
     void buttonClicked(juce::Button* button) override;
 
-    // What the chooser returned for a row; an empty file is a cancelled chooser and changes nothing.
+    // What the chooser returned for a row once its dialog closed; an empty file is a cancelled chooser
+    // and changes nothing.
     void folderChosen(int row, const juce::File& result);
 
     static juce::String chooserTitle(const juce::String& formatName);
@@ -44,7 +45,8 @@ public:
     juce::Array<FormatRow> formats;
     std::vector<std::unique_ptr<juce::TextEditor>> pathEditors;
     std::vector<std::unique_ptr<juce::TextButton>> browseButtons;
-    std::unique_ptr<juce::FileChooser> chooser; // the latest; destroying it closes a dialog still open
+    std::unique_ptr<juce::FileChooser> chooser;  // the latest; destroying it closes a dialog still open
+    std::unique_ptr<juce::Component> inputBlock; // held while the dialog is open
     std::unique_ptr<juce::TextButton> closeButton;
 
 private:

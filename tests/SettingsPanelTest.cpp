@@ -304,3 +304,30 @@ TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolde
         EXPECT_FALSE(call.contains("--save")) << call;
     }
 }
+
+TEST(SettingsPanel, WhileTheFolderDialogIsOpenNothingElseTakesInput)
+{
+    WorkingFolderKept workingFolder;
+    TempWinePrefix prefix;
+    FakeCommand zenity("zenity", "sleep 10");
+    MainComponent main;
+    main.buttonClicked(main.sideButtons[4].get());
+    auto& panel = *main.settingsPanel;
+
+    const std::vector<Component*> others = {panel.closeButton.get(), panel.browseButtons[0].get(),
+                                            panel.browseButtons[2].get(), main.installButton.get()};
+
+    for (auto* other : others)
+        EXPECT_FALSE(other->isCurrentlyBlockedByAnotherModalComponent());
+
+    panel.buttonClicked(panel.browseButtons[1].get());
+
+    for (auto* other : others)
+        EXPECT_TRUE(other->isCurrentlyBlockedByAnotherModalComponent()) << other->getName();
+
+    // Cancelled or chosen alike, the dialog's answer gives the window back.
+    panel.folderChosen(1, File());
+
+    for (auto* other : others)
+        EXPECT_FALSE(other->isCurrentlyBlockedByAnotherModalComponent()) << other->getName();
+}
