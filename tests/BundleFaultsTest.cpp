@@ -800,56 +800,22 @@ TEST(BundleLockFile, AFileThatAKilledRunOfAnotherUserLeftLocksNobodyOut)
     }
 }
 
-namespace
-{
-// The central directory record of the index-th entry.
-uint8* directoryEntry(MemoryBlock& archive, int index)
-{
-    auto* bytes = static_cast<uint8*>(archive.getData());
-    for (size_t at = 0; at + 4 <= archive.getSize(); ++at)
-        if (ByteOrder::littleEndianInt(bytes + at) == 0x02014b50 && index-- == 0)
-            return bytes + at;
-    return nullptr;
-}
-
-void add32(uint8* at, int64 delta)
-{
-    const auto value = (uint32) ((int64) ByteOrder::littleEndianInt(at) + delta);
-    for (int i = 0; i < 4; ++i)
-        at[i] = (uint8) (value >> (8 * i));
-}
-} // namespace
-
 TEST(PayloadIntegrity, AnEntryThatDiffersFromWhatTheArchiveDeclaresFailsTheFormatAndKeepsTheOldBundle)
 {
     const auto content = String::repeatedString("plug-in code ", 40);
     // Stored without compression, so that a damaged byte still inflates without complaint.
     const auto good = zipOf({{vst3 + "\\Contents\\", ""}, {vst3 + "\\Contents\\plugin.bin", content}}, 0);
 
-    const struct
-    {
-        const char* label;
-        std::function<void(MemoryBlock&)> damage;
-    } cases[] = {
-        {"a damaged byte of the data",
-         [&](MemoryBlock& a)
-         {
-             const auto* bytes = static_cast<const char*>(a.getData());
-             const auto* at = std::search(bytes, bytes + a.getSize(), content.toRawUTF8(),
-                                          content.toRawUTF8() + content.getNumBytesAsUTF8());
-             a[(size_t) (at - bytes) + 5] ^= 0x20;
-         }},
-        {"a wrong CRC-32", [](MemoryBlock& a) { add32(directoryEntry(a, 1) + 16, 1); }},
-        {"a declared size smaller than the data",
-         [](MemoryBlock& a) { add32(directoryEntry(a, 1) + 24, -1); }},
-        {"a declared size larger than the data", [](MemoryBlock& a) { add32(directoryEntry(a, 1) + 24, 1); }},
-        {"a link entry",
-         [](MemoryBlock& a)
-         {
-             auto* attributes = directoryEntry(a, 1) + 38;
-             attributes[3] = 0xA1;
-         }},
-    };
+    auto cases = declaredMismatches(content);
+    cases.insert(cases.end(),
+                 {
+                     {"a link entry",
+                      [](MemoryBlock& a)
+                      {
+                          auto* attributes = directoryEntry(a, 1) + 38;
+                          attributes[3] = 0xA1;
+                      }},
+                 });
 
     for (const auto& c : cases)
     {
