@@ -5,6 +5,7 @@
 #include "app/SettingsFile.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
+#include "tests/FileBytes.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/TempWinePrefix.h"
 
@@ -57,23 +58,6 @@ Folders defaultFolders()
         folders[i] = WindowsPath::toNative(PluginFormat::all()[i].defaultFolder);
 
     return folders;
-}
-
-std::string bytesOf(const File& file)
-{
-    MemoryBlock data;
-    file.loadFileAsData(data);
-    return {static_cast<const char*>(data.getData()), data.getSize()};
-}
-
-// Unlike File::replaceWithData, which deletes the file when given no bytes, this leaves an empty file.
-void writeBytes(const File& file, const std::string& bytes)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    ASSERT_TRUE(out.write(bytes.data(), bytes.size()));
 }
 
 // Every file and folder below `root`, hidden ones included, as paths relative to it.

@@ -6,6 +6,7 @@
 #include "panels/panel_settings.h"
 #include "platform/MachineFolders.h"
 #include "tests/FakeCommand.h"
+#include "tests/FileBytes.h"
 #include "tests/PixelChecks.h"
 #include "tests/TempWinePrefix.h"
 #include "theme/Palette.h"
@@ -22,19 +23,6 @@ const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
 File settingsFile()
 {
     return SettingsFile::locate(MachineFolders::commonApplicationData().getChildFile("Velmora"));
-}
-
-std::string bytesOf(const File& file)
-{
-    MemoryBlock data;
-    file.loadFileAsData(data);
-    return {static_cast<const char*>(data.getData()), data.getSize()};
-}
-
-void writeBytes(const File& file, const std::string& bytes)
-{
-    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
 }
 
 StringArray editorTexts(const panel_settings& panel)

@@ -12,6 +12,7 @@
 #include "platform/PeFileVersion.h"
 #include "platform/RegularFile.h"
 #include "platform/WindowsPath.h"
+#include "tests/FileBytes.h"
 #include "tests/PluginFiles.h"
 #include "tests/windows/WindowsScratch.h"
 
@@ -74,22 +75,6 @@ Folders defaultFolders()
     for (size_t i = 0; i < folders.size(); ++i)
         folders[i] = WindowsPath::toNative(PluginFormat::all()[i].defaultFolder);
     return folders;
-}
-
-std::string bytesOf(const File& file)
-{
-    MemoryBlock data;
-    file.loadFileAsData(data);
-    return {static_cast<const char*>(data.getData()), data.getSize()};
-}
-
-// Unlike File::replaceWithData, which deletes the file when given no bytes, this leaves an empty file.
-void writeBytes(const File& file, const std::string& bytes)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    FileOutputStream out(file);
-    out.write(bytes.data(), bytes.size());
 }
 
 // The run's prefix is the machine: the maker folder starts and ends missing.
