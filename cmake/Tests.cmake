@@ -70,14 +70,7 @@ set_tests_properties(e2e_screen PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 
 # The PE version reader: fixture DLLs linked into the build tree, its answers cross-checked against
 # pefile through a small command-line tool, and its core fuzzed (clang and libFuzzer, built by the script).
-set(VEL_PE_FIXTURE_DIR "${CMAKE_BINARY_DIR}/pe_fixtures")
-add_custom_command(
-    OUTPUT "${VEL_PE_FIXTURE_DIR}/fixtures.stamp"
-    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" --out "${VEL_PE_FIXTURE_DIR}"
-    DEPENDS "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" "${CMAKE_SOURCE_DIR}/tools/make_payloads.py"
-    COMMENT "Linking the PE version reader's fixture DLLs"
-    VERBATIM)
-add_custom_target(vel_pe_fixtures ALL DEPENDS "${VEL_PE_FIXTURE_DIR}/fixtures.stamp")
+include(cmake/PeFixtures.cmake)
 add_dependencies(vel_tests vel_pe_fixtures)
 target_compile_definitions(vel_tests PRIVATE VEL_PE_FIXTURE_DIR="${VEL_PE_FIXTURE_DIR}")
 

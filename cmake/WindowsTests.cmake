@@ -36,14 +36,7 @@ add_test(NAME wine_repaints
             "${vel_wine_prefix}")
 
 # Wine's version API and the project's own reader agree on every PE fixture.
-set(VEL_PE_FIXTURE_DIR "${CMAKE_BINARY_DIR}/pe_fixtures")
-add_custom_command(
-    OUTPUT "${VEL_PE_FIXTURE_DIR}/fixtures.stamp"
-    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" --out "${VEL_PE_FIXTURE_DIR}"
-    DEPENDS "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" "${CMAKE_SOURCE_DIR}/tools/make_payloads.py"
-    COMMENT "Linking the PE version reader's fixture DLLs"
-    VERBATIM)
-add_custom_target(vel_pe_fixtures ALL DEPENDS "${VEL_PE_FIXTURE_DIR}/fixtures.stamp")
+include(cmake/PeFixtures.cmake)
 add_test(NAME wine_pe_versions
     COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/windows/check_wine_versions.py"
             "$<TARGET_FILE:pe_version_judges>" "${VEL_PE_FIXTURE_DIR}")
