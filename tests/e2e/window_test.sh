@@ -27,6 +27,12 @@ sleep 0.5
 screenshot "$window" "$e2e_work/start.png"
 [ "$(pixel_hex "$e2e_work/start.png" 300 300)" = "111111" ] || fail "background is not #111111"
 
+# A press dragged off a face and released elsewhere clicks nothing and leaves no face lit: a side
+# button, INSTALL and SELECT ALL.
+expect_face_rests_after_release_off "$window" 29 456 300 380 "$(blended aaa6a6 128)"
+expect_face_rests_after_release_off "$window" 521 471 300 380 "$(blended aaa6a6 128)"
+expect_face_rests_after_release_off "$window" 467 147 300 380 "$(blended aaa6a6 26)"
+
 # A resize through the window manager keeps the client square.
 xdotool windowsize "$window" 750 700
 size=$(settled_size "$window")

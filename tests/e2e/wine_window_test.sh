@@ -22,6 +22,12 @@ window=$(window_of "$first")
 
 expect_centred "$window"
 
+# A press dragged off a face and released elsewhere clicks nothing and leaves no face lit: a side
+# button, INSTALL and SELECT ALL.
+expect_face_rests_after_release_off "$window" 29 456 300 380 "$(blended aaa6a6 128)"
+expect_face_rests_after_release_off "$window" 521 471 300 380 "$(blended aaa6a6 128)"
+expect_face_rests_after_release_off "$window" 467 147 300 380 "$(blended aaa6a6 26)"
+
 # A second copy opens its own window; neither learns of the other.
 expect_second_copy_apart wine "$program"
 
