@@ -22,6 +22,8 @@ add_library(vel_core STATIC
     app/MainScreenText.cpp
     app/BundleInstaller.cpp
     app/MainComponent.cpp
+    app/CornerGrip.cpp
+    app/WindowLimits.cpp
     app/vel_installerApplication.cpp
     panels/PanelShape.cpp
     panels/SupportMail.cpp

@@ -172,6 +172,26 @@ expect_face_rests_after_release_off() {
     wait_for_pixel "$window" "$x" "$y" "$rest" "face after a release off it"
 }
 
+# Drags the grip that the main screen paints in the bottom-right corner of window $1's client area by
+# (+100, +60) with the real pointer; fails unless the client area ends up square and larger than before.
+expect_grip_drag_squares() {
+    local window=$1 before size side left top from_x from_y step
+    before=$(settled_size "$window")
+    side=${before%x*}
+    read -r left top < <(client_position "$window")
+    # The grip's corner dot is centred 1.5 u in from the right and the bottom edge, u = side / 100.
+    from_x=$((left + side - side * 15 / 1000)); from_y=$((top + side - side * 15 / 1000))
+    xdotool mousemove "$from_x" "$from_y"; sleep 0.3
+    xdotool mousedown 1; sleep 0.2
+    for step in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove $((from_x + step * 10)) $((from_y + step * 6)); sleep 0.05
+    done
+    xdotool mouseup 1
+    size=$(settled_size "$window")
+    [ "${size%x*}" = "${size#*x}" ] || fail "after dragging the painted grip by (+100, +60) the client is $size"
+    [ "${size%x*}" -gt "$side" ] || fail "dragging the painted grip did not enlarge the window: $before, then $size"
+}
+
 # Starts the program under test with the command $@ (the program itself, or `wine` and the program),
 # its output in run.log; sets pid and window, and fails unless the client area settles at 600 x 600.
 start_installer() {
