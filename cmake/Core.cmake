@@ -12,6 +12,7 @@ add_library(vel_core STATIC
     platform/DiskItems.cpp
     platform/BundleLock.cpp
     platform/WineRepaints.cpp
+    platform/WindowsVersion.cpp
     app/NameTables.cpp
     app/PluginFormat.cpp
     app/SettingsDocument.cpp
