@@ -1,6 +1,8 @@
 #include "app/vel_installerApplication.h"
 
+#include "app/CornerGrip.h"
 #include "app/MainComponent.h"
+#include "app/WindowLimits.h"
 #include "platform/SquareWindow.h"
 #include "platform/WineRepaints.h"
 
@@ -51,10 +53,16 @@ vel_installerApplication::MainWindow::MainWindow(String name)
     setContentOwned(new MainComponent(), true);
     setResizable(true, true);
 
-    // The framework creates the window's constrainer only together with size limits; its own unlimited
-    // range installs it without limits of ours.
-    setResizeLimits(0, 0, 0x3fffffff, 0x3fffffff);
+    // The framework creates the window's constrainer only together with size limits. There is no
+    // minimum; the maximum is what the drawing can hold.
+    const int largest = WindowLimits::largestSide(Desktop::getInstance().getDisplays().displays);
+    setResizeLimits(0, 0, largest, largest);
     getConstrainer()->setFixedAspectRatio(1.0);
+
+    // The framework's own grip stays hidden under the system's title bar: ours goes over the painted one.
+    cornerGrip = std::make_unique<CornerGrip>(*this);
+    Component::addAndMakeVisible(*cornerGrip);
+    cornerGrip->parentSizeChanged();
 
     centreWithSize(getWidth(), getHeight());
     addToDesktop();

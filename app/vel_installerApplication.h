@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/CornerGrip.h"
+
 // The application object that the framework drives: one main window, any number of copies at once,
 // the command line ignored, and a close request on the window as the only way to end.
 class vel_installerApplication : public juce::JUCEApplication
@@ -25,6 +27,8 @@ public:
         void closeButtonPressed() override;
 
     private:
+        std::unique_ptr<CornerGrip> cornerGrip;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
     };
 

@@ -12,6 +12,7 @@ add_library(vel_core STATIC
     platform/DiskItems.cpp
     platform/BundleLock.cpp
     platform/WineRepaints.cpp
+    platform/WindowsVersion.cpp
     app/NameTables.cpp
     app/PluginFormat.cpp
     app/SettingsDocument.cpp
@@ -22,6 +23,8 @@ add_library(vel_core STATIC
     app/MainScreenText.cpp
     app/BundleInstaller.cpp
     app/MainComponent.cpp
+    app/CornerGrip.cpp
+    app/WindowLimits.cpp
     app/vel_installerApplication.cpp
     panels/PanelShape.cpp
     panels/SupportMail.cpp

@@ -29,7 +29,9 @@ add_executable(vel_tests
     tests/BundleFaultsTest.cpp
     tests/MainScreenTextTest.cpp
     tests/MainScreenPaintTest.cpp
-    tests/HoverHelpLineTest.cpp)
+    tests/HoverHelpLineTest.cpp
+    tests/ReleaseOffButtonTest.cpp
+    tests/MainWindowTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest X11::X11)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 

@@ -6,8 +6,28 @@ namespace SupportMail
 {
 SystemFacts currentSystem()
 {
-    return {SystemStats::getOperatingSystemName(), SystemStats::getDeviceDescription(),
-            SystemStats::getCpuModel()};
+    const auto windows = WindowsVersion::reported();
+    return {windows ? windowsName(*windows) : SystemStats::getOperatingSystemName(),
+            SystemStats::getDeviceDescription(), SystemStats::getCpuModel()};
+}
+
+String windowsName(const WindowsVersion& version)
+{
+    const struct
+    {
+        unsigned long major, minor, firstBuild;
+        const char* name;
+    } names[] = {
+        {10, 0, 22000, "Windows 11"}, {10, 0, 0, "Windows 10"},  {6, 3, 0, "Windows 8.1"},
+        {6, 2, 0, "Windows 8.0"},     {6, 1, 0, "Windows 7"},    {6, 0, 0, "Windows Vista"},
+        {5, 1, 0, "Windows XP"},      {5, 0, 0, "Windows 2000"},
+    };
+
+    for (const auto& n : names)
+        if (version.major == n.major && version.minor == n.minor && version.build >= n.firstBuild)
+            return n.name;
+
+    return "Unknown OS";
 }
 
 String subject(const String& productName)

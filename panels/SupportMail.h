@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "platform/WindowsVersion.h"
+
 // The support e-mail that the support panel hands to the user's mail program. Composed from plain values
 // so that every byte of the message can be checked without a window or a particular machine.
 namespace SupportMail
@@ -14,8 +16,14 @@ struct SystemFacts
     juce::String cpu;
 };
 
-// The framework's answers for the machine this program runs on.
+// The machine this program runs on: on Windows the name of the version the system reports, elsewhere the
+// framework's name of the system; the device and the processor as the framework gives them.
 SystemFacts currentSystem();
+
+// "Windows 11", "Windows 10", "Windows 8.1", "Windows 8.0", "Windows 7", "Windows Vista", "Windows XP"
+// or "Windows 2000" by major and minor version (10.0 from build 22000 on is Windows 11); "Unknown OS"
+// for any other.
+juce::String windowsName(const WindowsVersion& version);
 
 // productName + " help".
 juce::String subject(const juce::String& productName);

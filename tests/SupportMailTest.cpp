@@ -67,3 +67,28 @@ TEST(SupportMail, TheFrameworkLauncherHandsOnTheComposedTextUnchanged)
     EXPECT_EQ(URL(url).toString(true), url);
     EXPECT_EQ(URL(url).getParameterValues()[1], SupportMail::body("Nimbral2", "2.3.0", awkward));
 }
+
+TEST(SupportMail, WindowsIsNamedByTheVersionTheSystemReports)
+{
+    const struct
+    {
+        WindowsVersion version;
+        const char* name;
+    } cases[] = {
+        {{10, 0, 22000}, "Windows 11"}, {{10, 0, 22631}, "Windows 11"},  {{10, 0, 21999}, "Windows 10"},
+        {{10, 0, 19045}, "Windows 10"}, {{6, 3, 9600}, "Windows 8.1"},   {{6, 2, 9200}, "Windows 8.0"},
+        {{6, 1, 7601}, "Windows 7"},    {{6, 0, 6002}, "Windows Vista"}, {{5, 1, 2600}, "Windows XP"},
+        {{5, 0, 2195}, "Windows 2000"}, {{10, 1, 0}, "Unknown OS"},      {{11, 0, 0}, "Unknown OS"},
+        {{5, 2, 3790}, "Unknown OS"},   {{6, 4, 0}, "Unknown OS"},       {{0, 0, 0}, "Unknown OS"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(SupportMail::windowsName(c.version), c.name)
+            << c.version.major << "." << c.version.minor << "." << c.version.build;
+}
+
+TEST(SupportMail, OffWindowsTheSystemLineIsTheFrameworksNameOfTheSystem)
+{
+    ASSERT_FALSE(WindowsVersion::reported().has_value());
+    EXPECT_EQ(SupportMail::currentSystem().operatingSystem, SystemStats::getOperatingSystemName());
+}

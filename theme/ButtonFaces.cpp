@@ -4,6 +4,20 @@
 
 using namespace juce;
 
+namespace
+{
+// A press dragged off its button and released elsewhere changes no state of the button, so the button
+// asks for no repaint, and its owner's face would stay in the pressed colour it was last painted in. The
+// release repaints the button's area, so the owner paints the face anew from the button's state.
+class RepaintOnRelease : public MouseListener
+{
+public:
+    void mouseUp(const MouseEvent& event) override { event.eventComponent->repaint(); }
+};
+
+RepaintOnRelease repaintOnRelease;
+} // namespace
+
 namespace ButtonFaces
 {
 void createInvisibleButton(Component& owner, Button::Listener& listener, std::unique_ptr<TextButton>& slot,
@@ -14,6 +28,7 @@ void createInvisibleButton(Component& owner, Button::Listener& listener, std::un
     slot->setName(name);
     slot->setAlpha(0.0f);
     slot->addListener(&listener);
+    slot->addMouseListener(&repaintOnRelease, false);
 }
 
 Colour faceColour(const Button& button)

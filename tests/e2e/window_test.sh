@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real program in a real window: its title and square 600 x 600 client area, centred; a square client
-# after resizes through the window manager and through the corner grip; two copies side by side; a close
+# The real program in a real window: its title and square 600 x 600 client area, centred; faces that go
+# back to rest after a press released off them; a square client after resizes with the painted corner
+# grip, through the window manager and through the frame's corner; two copies side by side; a close
 # request through the window manager ends the process with exit code 0. The first window that appears
 # is the main window itself, at its size and place: no other window of the program flashes up before it.
 set -euo pipefail
@@ -26,6 +27,15 @@ sleep 0.5
 
 screenshot "$window" "$e2e_work/start.png"
 [ "$(pixel_hex "$e2e_work/start.png" 300 300)" = "111111" ] || fail "background is not #111111"
+
+# A press dragged off a face and released elsewhere clicks nothing and leaves no face lit: a side
+# button, INSTALL and SELECT ALL.
+expect_face_rests_after_release_off "$window" 29 456 300 380 "$(blended aaa6a6 128)"
+expect_face_rests_after_release_off "$window" 521 471 300 380 "$(blended aaa6a6 128)"
+expect_face_rests_after_release_off "$window" 467 147 300 380 "$(blended aaa6a6 26)"
+
+# The grip that the main screen paints resizes the window and keeps it square.
+expect_grip_drag_squares "$window"
 
 # A resize through the window manager keeps the client square.
 xdotool windowsize "$window" 750 700

@@ -140,6 +140,58 @@ click_at() {
     xdotool click 1; sleep 0.5
 }
 
+# Waits until pixel ($2, $3) of window $1's client area shows colour $4 ("rrggbb"), taking a fresh
+# screenshot each time; fails with $5 in the message when it never does.
+wait_for_pixel() {
+    local window=$1 x=$2 y=$3 colour=$4 what=$5 tries=0 seen
+    while :; do
+        screenshot "$window" "$e2e_work/pixel.png"
+        seen=$(pixel_hex "$e2e_work/pixel.png" "$x" "$y")
+        near "$seen" "$colour" && return 0
+        tries=$((tries + 1)); [ $tries -lt 50 ] || fail "$what: ($x, $y) shows $seen, not $colour"
+        sleep 0.2
+    done
+}
+
+# Presses the face at point ($2, $3) of window $1's client area, drags off it to ($4, $5), where no
+# button is, and releases there: nothing is clicked. The face is lit while it is held, off it too, and
+# must go back to its resting colour $6 at the release.
+expect_face_rests_after_release_off() {
+    local window=$1 x=$2 y=$3 off_x=$4 off_y=$5 rest=$6 left top step
+    local pressed; pressed=$(blended 86cf7a 255)
+    read -r left top < <(client_position "$window")
+    xdotool mousemove $((left + x)) $((top + y)); sleep 0.3
+    xdotool mousedown 1
+    wait_for_pixel "$window" "$x" "$y" "$pressed" "pressed face"
+    for step in 1 2 3 4; do
+        xdotool mousemove $((left + x + (off_x - x) * step / 4)) $((top + y + (off_y - y) * step / 4))
+        sleep 0.05
+    done
+    wait_for_pixel "$window" "$x" "$y" "$pressed" "face held with the pointer off it"
+    xdotool mouseup 1
+    wait_for_pixel "$window" "$x" "$y" "$rest" "face after a release off it"
+}
+
+# Drags the grip that the main screen paints in the bottom-right corner of window $1's client area by
+# (+100, +60) with the real pointer; fails unless the client area ends up square and larger than before.
+expect_grip_drag_squares() {
+    local window=$1 before size side left top from_x from_y step
+    before=$(settled_size "$window")
+    side=${before%x*}
+    read -r left top < <(client_position "$window")
+    # The grip's corner dot is centred 1.5 u in from the right and the bottom edge, u = side / 100.
+    from_x=$((left + side - side * 15 / 1000)); from_y=$((top + side - side * 15 / 1000))
+    xdotool mousemove "$from_x" "$from_y"; sleep 0.3
+    xdotool mousedown 1; sleep 0.2
+    for step in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove $((from_x + step * 10)) $((from_y + step * 6)); sleep 0.05
+    done
+    xdotool mouseup 1
+    size=$(settled_size "$window")
+    [ "${size%x*}" = "${size#*x}" ] || fail "after dragging the painted grip by (+100, +60) the client is $size"
+    [ "${size%x*}" -gt "$side" ] || fail "dragging the painted grip did not enlarge the window: $before, then $size"
+}
+
 # Starts the program under test with the command $@ (the program itself, or `wine` and the program),
 # its output in run.log; sets pid and window, and fails unless the client area settles at 600 x 600.
 start_installer() {

@@ -1,0 +1,54 @@
+#include "app/CornerGrip.h"
+
+using namespace juce;
+
+CornerGrip::CornerGrip(ResizableWindow& resizedWindow) : window(resizedWindow)
+{
+    setMouseCursor(MouseCursor::BottomRightCornerResizeCursor);
+    setAlwaysOnTop(true);
+}
+
+Rectangle<int> CornerGrip::boundsIn(Rectangle<int> client)
+{
+    const auto side = roundToInt((float) client.getWidth() * 0.04f);
+    return {client.getRight() - side, client.getBottom() - side, side, side};
+}
+
+// The constrainer is asked about the client area itself, not the frame around it: the frame that the
+// system draws is no part of the square.
+Rectangle<int> CornerGrip::draggedBounds(ComponentBoundsConstrainer& constrainer, Rectangle<int> start,
+                                         Point<int> by, Rectangle<int> screen)
+{
+    auto bounds = start.withSize(jmax(1, start.getWidth() + by.x), jmax(1, start.getHeight() + by.y));
+    constrainer.checkBounds(bounds, start, screen, false, false, true, true);
+    return bounds;
+}
+
+void CornerGrip::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds(boundsIn(parent->getLocalBounds()));
+}
+
+void CornerGrip::mouseDown(const MouseEvent&)
+{
+    boundsAtPress = window.getBounds();
+
+    if (auto* constrainer = window.getConstrainer())
+        constrainer->resizeStart();
+}
+
+void CornerGrip::mouseDrag(const MouseEvent& event)
+{
+    const Point<int> by(event.getDistanceFromDragStartX(), event.getDistanceFromDragStartY());
+
+    if (auto* constrainer = window.getConstrainer())
+        window.setBounds(draggedBounds(*constrainer, boundsAtPress, by,
+                                       Desktop::getInstance().getDisplays().getTotalBounds(true)));
+}
+
+void CornerGrip::mouseUp(const MouseEvent&)
+{
+    if (auto* constrainer = window.getConstrainer())
+        constrainer->resizeEnd();
+}

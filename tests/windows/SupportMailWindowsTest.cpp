@@ -1,0 +1,59 @@
+// The support e-mail's system line as the Windows program writes it, run under Wine: the name of the
+// Windows version that the system itself reports through ntdll's RtlGetVersion, whatever version the
+// files of the system carry.
+#include <gtest/gtest.h>
+
+#include "panels/SupportMail.h"
+
+#include <windows.h>
+
+using namespace juce;
+
+namespace
+{
+// What the system reports, asked here directly, as the mail's writer must ask it.
+RTL_OSVERSIONINFOW systemsOwnVersion()
+{
+    using GetVersion = LONG(WINAPI*)(RTL_OSVERSIONINFOW*);
+    RTL_OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+
+    if (auto* ntdll = GetModuleHandleW(L"ntdll.dll"))
+        if (auto getVersion = (GetVersion) (void*) GetProcAddress(ntdll, "RtlGetVersion"))
+            getVersion(&info);
+
+    return info;
+}
+
+String nameOf(const RTL_OSVERSIONINFOW& v)
+{
+    const struct
+    {
+        DWORD major, minor, firstBuild;
+        const char* name;
+    } names[] = {
+        {10, 0, 22000, "Windows 11"}, {10, 0, 0, "Windows 10"},  {6, 3, 0, "Windows 8.1"},
+        {6, 2, 0, "Windows 8.0"},     {6, 1, 0, "Windows 7"},    {6, 0, 0, "Windows Vista"},
+        {5, 1, 0, "Windows XP"},      {5, 0, 0, "Windows 2000"},
+    };
+
+    for (const auto& n : names)
+        if (v.dwMajorVersion == n.major && v.dwMinorVersion == n.minor && v.dwBuildNumber >= n.firstBuild)
+            return n.name;
+
+    return "Unknown OS";
+}
+} // namespace
+
+TEST(WindowsSupportMail, TheSystemLineNamesTheVersionThatTheSystemReports)
+{
+    const auto version = systemsOwnVersion();
+    ASSERT_GT(version.dwMajorVersion, 0u) << "ntdll gave no version";
+    const auto expected = nameOf(version);
+
+    const auto system = SupportMail::currentSystem();
+    EXPECT_EQ(system.operatingSystem, expected) << "the system reports " << version.dwMajorVersion << "."
+                                                << version.dwMinorVersion << "." << version.dwBuildNumber;
+    EXPECT_TRUE(
+        SupportMail::body("Nimbral2", "2.3.0", system).contains("\nOperating System: " + expected + "\n"));
+}
