@@ -10,6 +10,7 @@ add_executable(vel_tests
     tests/LookAndFeelTest.cpp
     tests/WindowsPathTest.cpp
     tests/PeFileVersionTest.cpp
+    tests/RegularFileTest.cpp
     tests/SettingsFileTest.cpp
     tests/ResourcesTest.cpp
     tests/MainComponentTest.cpp
