@@ -202,15 +202,35 @@ photograph() {
 
 # Prints the text that OCR reads in the area (x, y, width, height) of image $1: dark text on a lighter
 # ground, or light text on a darker one when $6 is "no". The area is turned into enlarged grey dark
-# text on white, which is what the reader knows best, and only the letters the main screen writes are
-# allowed (otherwise a small "v" may come back as a yen sign).
+# text on white, which is what the reader knows best, and only the letters the text may hold are
+# allowed: $7, by default the capitals, digits and marks of the main screen's captions and a small "v"
+# (otherwise a small "v" may come back as a yen sign).
 read_text() {
-    local image=$1 x=$2 y=$3 w=$4 h=$5 dark_text=${6:-yes} negate=""
+    local image=$1 x=$2 y=$3 w=$4 h=$5 dark_text=${6:-yes} letters=${7:-ABCDEFGHIJKLMNOPQRSTUVWXYZv0123456789.,! }
+    local negate=""
     [ "$dark_text" = yes ] || negate="-negate"
     /usr/bin/convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -normalize $negate \
         -resize 300% -bordercolor white -border 20 "$e2e_work/ocr.png"
-    tesseract "$e2e_work/ocr.png" - --psm 6 -c tessedit_char_whitelist='ABCDEFGHIJKLMNOPQRSTUVWXYZv0123456789.,! ' \
+    tesseract "$e2e_work/ocr.png" - --psm 6 -c tessedit_char_whitelist="$letters" \
         2> /dev/null | tr -s ' \n' ' ' | sed 's/ *$//'
+}
+
+# Fails unless OCR reads the main screen's header off image $1 of a square client $2 pixels wide: the
+# title, the version line under it and, top right, "PLUGIN MANAGER" over the installer's own version.
+# The areas are a 1000-pixel window's (u = 10), scaled to the side; the installer's version is 2u high,
+# which the reader reads well from such a window on, not in a 600-pixel one.
+expect_header_texts() {
+    local image=$1 side=$2 text
+    local letters='ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789. '
+    local texts=("35 80 920 80|NIMBRAL2 DEMO" "35 160 500 45|Version 2.3.0 for Windows"
+                 "745 15 250 30|PLUGIN MANAGER" "745 45 120 20|v1.3.0")
+    local entry x y w h
+    for entry in "${texts[@]}"; do
+        read -r x y w h <<< "${entry%%|*}"
+        text=$(read_text "$image" $((x * side / 1000)) $((y * side / 1000)) $((w * side / 1000)) \
+            $((h * side / 1000)) no "$letters")
+        [ "$text" = "${entry#*|}" ] || fail "the header reads '$text' where it says '${entry#*|}'"
+    done
 }
 
 # Fails unless the 600 x 600 client area of window $1 lies in the middle of the 1280 x 1024 screen.
