@@ -22,6 +22,7 @@ text=$(read_text "$e2e_work/start.png" 375 189 190 42)
 
 click_at "$window" 441 210   # CLAP
 click_at "$window" 546 471   # INSTALL
+wait_for_result
 photograph installed
 text=$(read_text "$e2e_work/installed.png" 24 338 552 62 no)
 [ "$text" = "SUCCESS!" ] || fail "after installing CLAP the result reads '$text'"
@@ -54,6 +55,7 @@ echo "not a folder" > "$(common_of "$WINEPREFIX")/CLAP"
 start_installer "$program"
 click_at "$window" 441 210   # CLAP
 click_at "$window" 546 471   # INSTALL
+wait_for_result
 photograph failed
 text=$(read_text "$e2e_work/failed.png" 24 338 552 62 no)
 [ "$text" = "CLAP FAILED" ] || fail "after a failed CLAP install the result reads '$text'"

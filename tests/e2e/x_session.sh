@@ -149,6 +149,28 @@ start_installer() {
     [ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
 }
 
+# Waits until the program started by start_installer shows what INSTALL (or UNINSTALL) did: the picture
+# in the middle of the 600 x 600 screen, in the active colour or, where a format failed, the warning
+# colour; sets result_colour to it. The work takes what it takes on a loaded machine, so the wait ends
+# on what the screen shows, or fails when the program ends first.
+wait_for_result() {
+    while :; do
+        kill -0 "$pid" 2> /dev/null || fail "the installer ended before it showed a result"
+        screenshot "$window" "$e2e_work/result.png"
+        result_colour=$(pixel_hex "$e2e_work/result.png" 300 260)
+        case "$result_colour" in 86cf7a | e08a2a) return ;; esac
+        sleep 0.2
+    done
+}
+
+# Clicks INSTALL (UNINSTALL with Shift held) and fails unless the program shows that every selected
+# format succeeded.
+install_and_expect_success() {
+    click_at "$window" 546 471
+    wait_for_result
+    [ "$result_colour" = "86cf7a" ] || fail "the picture after INSTALL is #$result_colour, not the active colour"
+}
+
 # Closes the window that start_installer opened and fails unless the program ends with exit code 0.
 stop_installer() {
     close_window "$window"
@@ -177,7 +199,7 @@ uninstall_with_shift() {
     local common=$1 bundle
     click_at "$window" 300 300   # focus without touching a button
     xdotool keydown shift; sleep 0.5
-    click_at "$window" 546 471   # UNINSTALL
+    install_and_expect_success   # UNINSTALL
     xdotool keyup shift
     stop_installer
 
@@ -269,13 +291,10 @@ close_window() {
     wmctrl -i -c "$1"
 }
 
-# Waits for child process $1 to end (killing it after 20 s) and sets exit_code to its exit code.
+# Waits for child process $1 to end and sets exit_code to its exit code. A program asked to close ends
+# once it has done what it was doing, which a loaded machine can slow down many times over, so there is
+# no time budget here: one that never ends is stopped by the test's time limit in CTest.
 wait_for_exit() {
-    local pid=$1
-    (sleep 20; kill -9 "$pid") > /dev/null 2>&1 &
-    local watchdog=$!
     exit_code=0
-    wait "$pid" || exit_code=$?
-    pkill -P "$watchdog" 2> /dev/null || true
-    kill "$watchdog" 2> /dev/null || true
+    wait "$1" || exit_code=$?
 }
