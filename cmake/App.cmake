@@ -39,3 +39,17 @@ if(MINGW)
     # program imports system DLLs only.
     target_link_options(vel_installer PRIVATE -static)
 endif()
+
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    # The released program carries no symbol table and no debug sections, which make up nearly half of
+    # the .exe; an unstripped copy stays beside it for debugging (vel_installer_unstripped[.exe]).
+    if(NOT CMAKE_STRIP)
+        message(FATAL_ERROR "no strip tool for this toolchain")
+    endif()
+    set(vel_unstripped
+        "$<TARGET_FILE_DIR:vel_installer>/$<TARGET_FILE_BASE_NAME:vel_installer>_unstripped$<TARGET_FILE_SUFFIX:vel_installer>")
+    add_custom_command(TARGET vel_installer POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:vel_installer>" "${vel_unstripped}"
+        COMMAND "${CMAKE_STRIP}" "$<TARGET_FILE:vel_installer>"
+        VERBATIM)
+endif()

@@ -10,6 +10,7 @@ add_executable(vel_tests
     tests/LookAndFeelTest.cpp
     tests/WindowsPathTest.cpp
     tests/PeFileVersionTest.cpp
+    tests/RegularFileTest.cpp
     tests/SettingsFileTest.cpp
     tests/ResourcesTest.cpp
     tests/MainComponentTest.cpp
@@ -38,6 +39,11 @@ gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 add_test(NAME payload_archives
     COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/check_payloads.py" ${VEL_PAYLOAD_FILES})
+
+# The program as built ships without its symbol table and debug sections.
+add_test(NAME program_stripped
+    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/check_elf_stripped.py"
+            "$<TARGET_FILE:vel_installer>")
 
 # The real program in a real window: title, size, squareness, closing, two copies side by side.
 add_test(NAME e2e_window

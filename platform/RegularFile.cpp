@@ -89,18 +89,20 @@ bool RegularFile::readAt(std::uint64_t offset, void* dest, std::size_t size) con
 
 #endif
 
-MemoryBlock RegularFile::readUpTo(const File& file, std::size_t maxBytes)
+MemoryBlock RegularFile::readAll(std::size_t maxBytes) const
 {
-    const RegularFile regularFile(file);
-    const auto size = regularFile.size();
-
-    if (size == 0 || size > maxBytes)
+    if (fileSize == 0 || fileSize > maxBytes)
         return {};
 
-    MemoryBlock content((size_t) size);
+    MemoryBlock content((size_t) fileSize);
 
-    if (!regularFile.readAt(0, content.getData(), content.getSize()))
+    if (!readAt(0, content.getData(), content.getSize()))
         return {};
 
     return content;
+}
+
+MemoryBlock RegularFile::readUpTo(const File& file, std::size_t maxBytes)
+{
+    return RegularFile(file).readAll(maxBytes);
 }

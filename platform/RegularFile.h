@@ -24,8 +24,12 @@ public:
     // Copies `size` bytes from `offset` into `dest`; false when the file cannot give all of them.
     bool readAt(std::uint64_t offset, void* dest, std::size_t size) const;
 
-    // The whole content of a regular file of at most `maxBytes` bytes; empty for anything else, a
-    // larger file included, so a hostile file cannot make the reader hold more than the bound.
+    // The whole content, when the file is of at most `maxBytes` bytes and all of them can be read;
+    // empty otherwise, a larger file included, so a hostile file cannot make the reader hold more than
+    // the bound.
+    juce::MemoryBlock readAll(std::size_t maxBytes) const;
+
+    // readAll of the file at this path, for a regular file; empty for anything else.
     static juce::MemoryBlock readUpTo(const juce::File& file, std::size_t maxBytes);
 
 private:

@@ -206,6 +206,49 @@ TEST_F(ChangelogPanel, BlocksStackWithTheirSpaces)
     EXPECT_EQ(panel->content->getHeight(), roundToInt(last.y + last.height + 2.8f * u));
 }
 
+namespace
+{
+// Fails unless each block that is not a spacer is exactly as high as its text wrapped at the width of
+// the area it is drawn in.
+void expectBlocksAsHighAsTheirWrappedText(const Content& content, const String& when)
+{
+    for (int i = 0; i < content.blocks.size(); ++i)
+    {
+        const auto& block = content.blocks.getReference(i);
+
+        if (block.kind == Kind::spacer)
+            continue;
+
+        TextLayout wrapped;
+        wrapped.createLayout(block.text, content.textArea(block).getWidth());
+        EXPECT_FLOAT_EQ(block.height, wrapped.getHeight()) << "block " << i << " " << when;
+    }
+}
+} // namespace
+
+// A block's height is what its text takes when wrapped in the area it is drawn in; measured for a wider
+// area (a bullet item without its indent), a line that wraps differently makes the text run into the
+// next block. Every window side from 400 to 1200 pixels, with the notes laid out as the panel opens and
+// again after a resize, once the scroll bar takes its share of the width, so that the items meet their
+// wrap points.
+TEST_F(ChangelogPanel, EveryBlockIsAsHighAsItsTextWrappedAtItsOwnWidth)
+{
+    const auto text = shippedText();
+    auto resized = openPanel(text, 600); // opened at the first size of the window, then resized
+
+    for (int side = 400; side <= 1200 && !HasFailure(); ++side)
+    {
+        const auto opened = openPanel(text, side);
+        ASSERT_EQ(opened->content->blocks.size(), 24);
+        expectBlocksAsHighAsTheirWrappedText(*opened->content, "as opened at side " + String(side));
+
+        resized->u = (float) side * 0.01f;
+        resized->setBounds(0, 0, side, side);
+        ASSERT_LT(resized->content->layoutWidth, opened->content->layoutWidth) << "the scroll bar's share";
+        expectBlocksAsHighAsTheirWrappedText(*resized->content, "after a resize to side " + String(side));
+    }
+}
+
 TEST_F(ChangelogPanel, At7Point5TheLayoutScalesAndHalvesGoToTheEvenNeighbour)
 {
     auto panel = openPanel(shippedText(), 750);

@@ -285,10 +285,11 @@ TEST(PeFileVersion, ReadsTheFileVersionOfEachFixture)
         {"file_2_2_0_0_product_2_3_0_0.dll", "2.2.0.0"}, // the product version is not the answer
         {"version_2_10_0_0.dll", "2.10.0.0"},
         {"version_0_0_0_0.dll", "0.0.0.0"},
-        {"version_65535_0_1_2.dll", "65535.0.1.2"},    // product 1.2.0.65535: no word swapped
-        {"version_2_3_0_0_x86.dll", "2.3.0.0"},        // PE32
-        {"version_3_1_4_1_many_types.dll", "3.1.4.1"}, // named and numbered types, German language
-        {"version_2_3_0_0_large.dll", "2.3.0.0"},      // a plug-in's size
+        {"version_65535_0_1_2.dll", "65535.0.1.2"},       // product 1.2.0.65535: no word swapped
+        {"version_2_3_0_0_x86.dll", "2.3.0.0"},           // PE32
+        {"version_3_1_4_1_many_types.dll", "3.1.4.1"},    // named and numbered types, German language
+        {"version_2_3_0_0_large.dll", "2.3.0.0"},         // a plug-in's size
+        {"version_2_3_0_0_most_sections.dll", "2.3.0.0"}, // 96 sections, the most the loader takes
         {"no_version.dll", ""},
         {"no_resources.dll", ""},
     };

@@ -17,7 +17,7 @@ expect_default_settings "$settings"
 click_at "$window" 159 210   # VST3
 click_at "$window" 441 210   # CLAP
 click_at "$window" 159 282   # AAX
-click_at "$window" 546 471   # INSTALL
+install_and_expect_success
 stop_installer
 
 for bundle in "VST3/Nimbral2.vst3/Contents/x86_64-win/Nimbral2.vst3" "CLAP/Nimbral2.clap" \

@@ -79,7 +79,7 @@ cmp "$settings" "$e2e_work/settings_expected.txt" || fail "settings file after t
 # Close the panel, install CLAP: it goes into the chosen folder at once.
 click_at "$window" 552 33
 click_at "$window" 441 210   # CLAP
-click_at "$window" 546 471   # INSTALL
+install_and_expect_success
 [ -f "$chosen/Nimbral2.clap" ] || fail "CLAP was not installed into the chosen folder"
 [ ! -e "$WINEPREFIX/drive_c/Program Files/Common Files/CLAP/Nimbral2.clap" ] || fail "CLAP went to its default folder"
 

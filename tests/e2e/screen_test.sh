@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main screen of the real program as a person sees it: an installed CLAP shows as a lit box that
-# reads "v2.3.0.0 INSTALLED" at the next start, and an install that fails does not claim success. Set
-# VEL_E2E_SHOTS to a folder to keep the screenshots.
+# The main screen of the real program as a person sees it: the header reads as the product and the
+# installer's versions, an installed CLAP shows as a lit box that reads "v2.3.0.0 INSTALLED" at the next
+# start, and an install that fails does not claim success. Set VEL_E2E_SHOTS to a folder to keep the
+# screenshots.
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/x_session.sh"
@@ -21,6 +22,7 @@ text=$(read_text "$e2e_work/start.png" 375 189 190 42)
 
 click_at "$window" 441 210   # CLAP
 click_at "$window" 546 471   # INSTALL
+wait_for_result
 photograph installed
 text=$(read_text "$e2e_work/installed.png" 24 338 552 62 no)
 [ "$text" = "SUCCESS!" ] || fail "after installing CLAP the result reads '$text'"
@@ -37,6 +39,13 @@ text=$(read_text "$e2e_work/clap.png" 375 189 190 42)
 [[ "$text" == *"v2.3.0.0 INSTALLED"* ]] || fail "the installed CLAP box reads '$text'"
 vst3_box=$(pixel_hex "$e2e_work/clap.png" 276 210)
 near "$vst3_box" "$(blended aaa6a6 89)" || fail "the VST3 box is #$vst3_box, though VST3 is not installed"
+
+# The header's texts, read in a window made large enough for its smallest one, the installer's version.
+xdotool windowsize "$window" 1000 1000
+[ "$(settled_size "$window")" = "1000x1000" ] || fail "the window did not grow to 1000 x 1000"
+move_to "$window" 500 640 0.4
+shot header
+expect_header_texts "$e2e_work/header.png" 1000
 stop_installer
 
 # A CLAP folder that is a plain file: the install fails, and the screen says so.
@@ -46,6 +55,7 @@ echo "not a folder" > "$(common_of "$WINEPREFIX")/CLAP"
 start_installer "$program"
 click_at "$window" 441 210   # CLAP
 click_at "$window" 546 471   # INSTALL
+wait_for_result
 photograph failed
 text=$(read_text "$e2e_work/failed.png" 24 338 552 62 no)
 [ "$text" = "CLAP FAILED" ] || fail "after a failed CLAP install the result reads '$text'"

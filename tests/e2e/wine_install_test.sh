@@ -56,6 +56,7 @@ changed=$(differing "$e2e_work/unselected.png" "$e2e_work/vst3_selected.png" "$v
 click_at "$window" 441 210   # CLAP
 click_at "$window" 159 282   # AAX
 click_at "$window" 546 471   # INSTALL
+wait_for_result
 photograph installed
 picture=$(pixel_hex "$e2e_work/installed.png" 300 260)
 [ "$picture" = "86cf7a" ] || fail "the picture of a successful install is #$picture, not the active colour"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows program's window under Wine, as tests/e2e/window_test.sh checks the Linux one: title, a
 # 600 x 600 client area centred on the screen, arguments ignored, faces that go back to rest after a
-# press released off them, the painted corner grip that resizes the window square, two copies side by
-# side, and a close request that ends the process with exit code 0. Resizing through the frame is left
-# out: under Wine the X window manager resizes the window's frame itself, which Windows would leave to
-# the program.
+# press released off them, the painted corner grip that resizes the window square, the header's texts,
+# two copies side by side, and a close request that ends the process with exit code 0. Resizing through
+# the frame is checked no further than the header needs: under Wine the X window manager resizes the
+# window's frame itself, which Windows would leave to the program.
 # Usage: wine_window_test.sh VEL_INSTALLER_EXE WINE_PREFIX
 set -euo pipefail
 program=$1 prefix=$2
@@ -32,6 +32,14 @@ expect_face_rests_after_release_off "$window" 467 147 300 380 "$(blended aaa6a6 
 
 # The grip that the main screen paints resizes the window and keeps it square.
 expect_grip_drag_squares "$window"
+
+# The header's texts, as the Linux screen test reads them, in a window made large enough for the
+# installer's own small version.
+xdotool windowsize "$window" 1000 1000
+[ "$(settled_size "$window")" = "1000x1000" ] || fail "the window did not grow to 1000 x 1000"
+move_to "$window" 500 640 0.4
+screenshot "$window" "$e2e_work/header.png"
+expect_header_texts "$e2e_work/header.png" 1000
 
 # A second copy opens its own window; neither learns of the other.
 expect_second_copy_apart wine "$program"

@@ -201,6 +201,28 @@ start_installer() {
     [ "$(settled_size "$window")" = "600x600" ] || fail "client area is $(client_size "$window")"
 }
 
+# Waits until the program started by start_installer shows what INSTALL (or UNINSTALL) did: the picture
+# in the middle of the 600 x 600 screen, in the active colour or, where a format failed, the warning
+# colour; sets result_colour to it. The work takes what it takes on a loaded machine, so the wait ends
+# on what the screen shows, or fails when the program ends first.
+wait_for_result() {
+    while :; do
+        kill -0 "$pid" 2> /dev/null || fail "the installer ended before it showed a result"
+        screenshot "$window" "$e2e_work/result.png"
+        result_colour=$(pixel_hex "$e2e_work/result.png" 300 260)
+        case "$result_colour" in 86cf7a | e08a2a) return ;; esac
+        sleep 0.2
+    done
+}
+
+# Clicks INSTALL (UNINSTALL with Shift held) and fails unless the program shows that every selected
+# format succeeded.
+install_and_expect_success() {
+    click_at "$window" 546 471
+    wait_for_result
+    [ "$result_colour" = "86cf7a" ] || fail "the picture after INSTALL is #$result_colour, not the active colour"
+}
+
 # Closes the window that start_installer opened and fails unless the program ends with exit code 0.
 stop_installer() {
     close_window "$window"
@@ -229,7 +251,7 @@ uninstall_with_shift() {
     local common=$1 bundle
     click_at "$window" 300 300   # focus without touching a button
     xdotool keydown shift; sleep 0.5
-    click_at "$window" 546 471   # UNINSTALL
+    install_and_expect_success   # UNINSTALL
     xdotool keyup shift
     stop_installer
 
@@ -254,15 +276,35 @@ photograph() {
 
 # Prints the text that OCR reads in the area (x, y, width, height) of image $1: dark text on a lighter
 # ground, or light text on a darker one when $6 is "no". The area is turned into enlarged grey dark
-# text on white, which is what the reader knows best, and only the letters the main screen writes are
-# allowed (otherwise a small "v" may come back as a yen sign).
+# text on white, which is what the reader knows best, and only the letters the text may hold are
+# allowed: $7, by default the capitals, digits and marks of the main screen's captions and a small "v"
+# (otherwise a small "v" may come back as a yen sign).
 read_text() {
-    local image=$1 x=$2 y=$3 w=$4 h=$5 dark_text=${6:-yes} negate=""
+    local image=$1 x=$2 y=$3 w=$4 h=$5 dark_text=${6:-yes} letters=${7:-ABCDEFGHIJKLMNOPQRSTUVWXYZv0123456789.,! }
+    local negate=""
     [ "$dark_text" = yes ] || negate="-negate"
     /usr/bin/convert "$image" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -normalize $negate \
         -resize 300% -bordercolor white -border 20 "$e2e_work/ocr.png"
-    tesseract "$e2e_work/ocr.png" - --psm 6 -c tessedit_char_whitelist='ABCDEFGHIJKLMNOPQRSTUVWXYZv0123456789.,! ' \
+    tesseract "$e2e_work/ocr.png" - --psm 6 -c tessedit_char_whitelist="$letters" \
         2> /dev/null | tr -s ' \n' ' ' | sed 's/ *$//'
+}
+
+# Fails unless OCR reads the main screen's header off image $1 of a square client $2 pixels wide: the
+# title, the version line under it and, top right, "PLUGIN MANAGER" over the installer's own version.
+# The areas are a 1000-pixel window's (u = 10), scaled to the side; the installer's version is 2u high,
+# which the reader reads well from such a window on, not in a 600-pixel one.
+expect_header_texts() {
+    local image=$1 side=$2 text
+    local letters='ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789. '
+    local texts=("35 80 920 80|NIMBRAL2 DEMO" "35 160 500 45|Version 2.3.0 for Windows"
+                 "745 15 250 30|PLUGIN MANAGER" "745 45 120 20|v1.3.0")
+    local entry x y w h
+    for entry in "${texts[@]}"; do
+        read -r x y w h <<< "${entry%%|*}"
+        text=$(read_text "$image" $((x * side / 1000)) $((y * side / 1000)) $((w * side / 1000)) \
+            $((h * side / 1000)) no "$letters")
+        [ "$text" = "${entry#*|}" ] || fail "the header reads '$text' where it says '${entry#*|}'"
+    done
 }
 
 # Fails unless the 600 x 600 client area of window $1 lies in the middle of the 1280 x 1024 screen.
@@ -301,13 +343,10 @@ close_window() {
     wmctrl -i -c "$1"
 }
 
-# Waits for child process $1 to end (killing it after 20 s) and sets exit_code to its exit code.
+# Waits for child process $1 to end and sets exit_code to its exit code. A program asked to close ends
+# once it has done what it was doing, which a loaded machine can slow down many times over, so there is
+# no time budget here: one that never ends is stopped by the test's time limit in CTest.
 wait_for_exit() {
-    local pid=$1
-    (sleep 20; kill -9 "$pid") > /dev/null 2>&1 &
-    local watchdog=$!
     exit_code=0
-    wait "$pid" || exit_code=$?
-    pkill -P "$watchdog" 2> /dev/null || true
-    kill "$watchdog" 2> /dev/null || true
+    wait "$1" || exit_code=$?
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Reads the built vel_installer.exe with pefile and checks what Windows and its shell see of it: a 64-bit
-GUI program that imports system DLLs only, the elevation manifest with the common-controls dependency,
+GUI program that imports system DLLs only and ships stripped, the elevation manifest with the common-controls dependency,
 the version resource, and the two icon groups with their four images.
 Usage: check_exe_resources.py VEL_INSTALLER_EXE"""
 import struct
@@ -54,6 +54,16 @@ def check_program(pe):
     others = [dll for dll in imports if dll not in SYSTEM_DLLS]
     check(imports and not others, "imports only system DLLs (%s)%s" % (
         ", ".join(imports), "; not system: " + ", ".join(others) if others else ""))
+
+
+def check_stripped(pe):
+    header = pe.FILE_HEADER
+    check(header.PointerToSymbolTable == 0 and header.NumberOfSymbols == 0,
+          "no symbol table (%d symbols)" % header.NumberOfSymbols)
+    # Long section names such as .debug_info are "/offset" into the symbol table's strings.
+    names = [section.Name.rstrip(b"\0").decode(errors="replace") for section in pe.sections]
+    debug = [name for name in names if name.startswith(("/", ".debug", ".zdebug"))]
+    check(not debug, "no debug sections (%s)" % ", ".join(names))
 
 
 def check_manifest(pe):
@@ -138,6 +148,7 @@ def check_icons(pe):
 def main(path):
     pe = pefile.PE(path)
     check_program(pe)
+    check_stripped(pe)
     check_manifest(pe)
     check_version(pe)
     check_icons(pe)
