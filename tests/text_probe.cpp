@@ -148,10 +148,12 @@ void report(const File& folder, const String& view, MainComponent& main)
         {
             if (view != place.view)
                 continue;
-            const auto ink = inkBox(image, unitArea(main.u, place));
-            std::printf("%d %s %s %d %d %d %d\n", side, place.view, String(place.text).replace(" ", "_").toRawUTF8(),
-                        ink.isEmpty() ? -1 : ink.getX(), ink.isEmpty() ? -1 : ink.getY(),
-                        ink.isEmpty() ? -1 : ink.getWidth(), ink.isEmpty() ? -1 : ink.getHeight());
+            auto ink = inkBox(image, unitArea(main.u, place));
+            if (ink.isEmpty())
+                ink = {-1, -1, -1, -1};
+            const auto text = String(place.text).replace(" ", "_");
+            std::printf("%d %s %s %d %d %d %d\n", side, place.view, text.toRawUTF8(), ink.getX(), ink.getY(),
+                        ink.getWidth(), ink.getHeight());
         }
     }
 }
@@ -159,7 +161,7 @@ void report(const File& folder, const String& view, MainComponent& main)
 Button* sideButton(MainComponent& main, const String& name)
 {
     for (auto& button : main.sideButtons)
-        if (button->getButtonText() == name || button->getName() == name)
+        if (button->getName() == name)
             return button.get();
     return nullptr;
 }
