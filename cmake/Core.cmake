@@ -35,7 +35,7 @@ add_library(vel_core STATIC
     panels/ChangelogMarkdown.cpp
     panels/panel_changelog.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")
-add_dependencies(vel_core vel_payloads)
+add_dependencies(vel_core vel_payloads vel_typeface)
 
 target_include_directories(vel_core PUBLIC "${CMAKE_SOURCE_DIR}" "${VEL_RESOURCE_DIR}")
 

@@ -2,12 +2,31 @@
 # Each item is assembled with .incbin, so 27 MB of payload costs seconds of build time, not minutes of
 # compiling C arrays. BinaryData.h gives each item as an address and a byte count.
 
-# The regular weight of an OFL rounded sans face, read from the installed Debian package.
-find_file(VEL_TYPEFACE_FILE Quicksand-Regular.ttf
+# The regular weight of an OFL rounded sans face, read from the installed Debian package and given
+# Windows line metrics equal to its other ones (tools/make_typeface.py says why), so that a font height
+# means the same in the Linux and the Windows program.
+find_file(VEL_TYPEFACE_SOURCE Quicksand-Regular.ttf
     PATHS /usr/share/fonts/truetype/quicksand NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT VEL_TYPEFACE_FILE)
+if(NOT VEL_TYPEFACE_SOURCE)
     message(FATAL_ERROR "Quicksand-Regular.ttf not found: install the Debian package fonts-quicksand")
 endif()
+find_program(VEL_TYPEFACE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+execute_process(COMMAND "${VEL_TYPEFACE_PYTHON}" -c "import fontTools" RESULT_VARIABLE vel_no_font_tools
+    OUTPUT_QUIET ERROR_QUIET)
+if(vel_no_font_tools)
+    message(FATAL_ERROR "fontTools not found: install the Debian package python3-fonttools")
+endif()
+
+set(VEL_TYPEFACE_FILE "${CMAKE_BINARY_DIR}/generated/typeface/Quicksand-Regular.ttf")
+add_custom_command(
+    OUTPUT "${VEL_TYPEFACE_FILE}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/generated/typeface"
+    COMMAND "${VEL_TYPEFACE_PYTHON}" "${CMAKE_SOURCE_DIR}/tools/make_typeface.py"
+            "${VEL_TYPEFACE_SOURCE}" "${VEL_TYPEFACE_FILE}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/tools/make_typeface.py" "${VEL_TYPEFACE_SOURCE}"
+    COMMENT "Making the embedded typeface"
+    VERBATIM)
+add_custom_target(vel_typeface DEPENDS "${VEL_TYPEFACE_FILE}")
 
 set(VEL_RESOURCE_FILES
     "${CMAKE_SOURCE_DIR}/resources/icon_vst3.svg"

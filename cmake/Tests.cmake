@@ -89,6 +89,11 @@ target_link_libraries(bundle_tool PRIVATE vel_core)
 add_dependencies(vel_tests bundle_tool)
 target_compile_definitions(vel_tests PRIVATE VEL_BUNDLE_TOOL="$<TARGET_FILE:bundle_tool>")
 
+# The main screen and its panels drawn into pictures, with the ink box of every text: the Windows tests
+# hold this program's boxes against the Windows one's under Wine.
+add_executable(text_probe tests/text_probe.cpp)
+target_link_libraries(text_probe PRIVATE vel_core)
+
 add_executable(pe_file_version tests/pe_file_version_tool.cpp)
 target_link_libraries(pe_file_version PRIVATE vel_core)
 

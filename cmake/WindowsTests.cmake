@@ -5,7 +5,8 @@ find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH R
 # Small Windows programs that the tests run under Wine beside the installer.
 add_executable(pe_version_judges tests/windows/pe_version_judges.cpp)
 add_executable(repaint_probe WIN32 tests/windows/repaint_probe.cpp)
-foreach(tool pe_version_judges repaint_probe)
+add_executable(text_probe tests/text_probe.cpp)
+foreach(tool pe_version_judges repaint_probe text_probe)
     target_link_libraries(${tool} PRIVATE vel_core)
     target_link_options(${tool} PRIVATE -static)
 endforeach()
@@ -41,7 +42,14 @@ add_test(NAME wine_pe_versions
     COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/windows/check_wine_versions.py"
             "$<TARGET_FILE:pe_version_judges>" "${VEL_PE_FIXTURE_DIR}")
 
-set_tests_properties(wine_install wine_window wine_repaints wine_pe_versions PROPERTIES
+# Every text of the main screen and the panels at the size and place the Linux program draws it: the
+# Linux build's probe is taken from the Linux build tree, which scripts/test.sh builds first.
+set(VEL_LINUX_BUILD_DIR "${CMAKE_SOURCE_DIR}/build" CACHE PATH "The Linux build tree, for its text_probe")
+add_test(NAME wine_text_sizes
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_text_test.sh" "${VEL_LINUX_BUILD_DIR}/text_probe"
+            "$<TARGET_FILE:text_probe>" "${vel_wine_prefix}")
+
+set_tests_properties(wine_install wine_window wine_repaints wine_pe_versions wine_text_sizes PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
     RUN_SERIAL TRUE

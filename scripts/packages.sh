@@ -5,7 +5,7 @@ VEL_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config          # the build
     juce-modules-source                       # the framework, with the libraries it links
     libx11-dev                                # window-manager size hints
-    fonts-quicksand                           # the embedded typeface
+    fonts-quicksand python3-fonttools         # the embedded typeface, with its line metrics evened
     llvm lld python3                          # the stand-in plug-in archives
     googletest libgtest-dev                   # the build configures the unit tests too
 )

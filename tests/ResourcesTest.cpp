@@ -64,6 +64,26 @@ Image render(const Drawable& drawable, int size)
                         RectanglePlacement::centred, 1.0f);
     return image;
 }
+
+// A big-endian field of the embedded face's table `tag`, `at` bytes into it; -1 when there is no such
+// table.
+int typefaceField(const char* tag, int at, bool isSigned)
+{
+    const auto* face = reinterpret_cast<const uint8*>(BinaryData::Quicksand_Regular_ttf);
+    auto read16 = [face](int offset) { return (face[offset] << 8) | face[offset + 1]; };
+    auto read32 = [&read16](int offset) { return (read16(offset) << 16) | read16(offset + 2); };
+
+    for (int table = 0; table < read16(4); ++table)
+    {
+        const auto record = 12 + 16 * table;
+        if (std::memcmp(face + record, tag, 4) == 0)
+        {
+            const auto value = read16(read32(record + 8) + at);
+            return isSigned ? (int) (int16) value : value;
+        }
+    }
+    return -1;
+}
 } // namespace
 
 TEST(Resources, EmbeddedItemsAreTheBytesOfTheirFiles)
@@ -158,6 +178,20 @@ TEST(Resources, TheTypefaceIsTheRegularWeightOfARoundedFace)
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->getName(), "Quicksand");
     EXPECT_EQ(face->getStyle(), "Regular");
+}
+
+TEST(Resources, TheTypefaceHasOneLineHeightForEveryFontPath)
+{
+    // Linux sizes a font by the hhea ascender and descender, Windows by the OS/2 Windows metrics: where
+    // they differ, the same font height draws text of another size on each system.
+    const auto ascender = typefaceField("hhea", 4, true);
+    const auto descender = typefaceField("hhea", 6, true);
+    const auto windowsAscent = typefaceField("OS/2", 74, false);
+    const auto windowsDescent = typefaceField("OS/2", 76, false);
+
+    ASSERT_GT(ascender, 0);
+    EXPECT_EQ(windowsAscent, ascender);
+    EXPECT_EQ(windowsDescent, -descender);
 }
 
 TEST(Resources, PayloadsAreZipArchivesOfTheBundles)
