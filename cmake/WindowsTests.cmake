@@ -57,6 +57,7 @@ add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FR
 add_executable(windows_disk_tests
     tests/windows/BundleWindowsTest.cpp
     tests/windows/MachineWindowsTest.cpp
+    tests/windows/WindowsPathWindowsTest.cpp
     tests/FolderSnapshot.cpp)
 target_link_libraries(windows_disk_tests PRIVATE vel_core gtest gtest_main)
 add_executable(bundle_tool tests/bundle_tool.cpp)

@@ -8,6 +8,7 @@
 #include "tests/FileBytes.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/TempWinePrefix.h"
+#include "tests/WindowsPathCases.h"
 
 #include <csignal>
 #include <functional>
@@ -281,6 +282,35 @@ TEST(SettingsFileStartUp, AFolderOnADriveTheMachineDoesNotHaveIsNeitherCreatedNo
     }
 }
 
+// Each format's folder is created at start-up when missing: exactly the folder the path names on drive C:,
+// "~" and all, and nothing for a path that names no folder.
+TEST(SettingsFileStartUp, OnlyTheFolderThePathNamesIsCreated)
+{
+    for (const auto& c : windows_path_cases::allCases())
+    {
+        SCOPED_TRACE(c.settingsPath);
+        TempWinePrefix prefix;
+        XmlElement document("Plugin_Manager_Settings");
+
+        for (const auto& format : PluginFormat::all())
+            document.setAttribute(format.settingsKey, String::fromUTF8(c.settingsPath));
+
+        makerFolder().createDirectory();
+        ASSERT_TRUE(document.writeTo(settingsFile()));
+        auto expectedTree = treeBelow(prefix.folder());
+        const auto expected = prefix.onDriveC(String::fromUTF8(c.folder));
+
+        if (expected != File())
+            expectedTree.merge(withParents(expected.getRelativePathFrom(prefix.folder())));
+
+        auto folders = defaultFolders();
+        SettingsFile::loadOrCreate(settingsFile(), folders);
+
+        EXPECT_EQ(folders, (Folders{expected, expected, expected}));
+        EXPECT_EQ(treeBelow(prefix.folder()), expectedTree);
+    }
+}
+
 TEST(SettingsFileStartUp, AFolderPathNamingAnExistingFileLeavesThatFileAlone)
 {
     TempWinePrefix prefix;
@@ -519,6 +549,7 @@ TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
         const char* key;
         const char* folder; // below the prefix
         std::string after;
+        bool namesAFolder = true; // false: a name Windows cannot hold, so it reads back as no folder
     };
     const Case cases[] = {
         {"an existing key keeps its place; other attributes, their order and children stay",
@@ -536,7 +567,8 @@ TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
              + defaultAax + "/>" + crlf},
         {"markup characters are escaped", defaultFile, "AAX_Path", "dosdevices/e:/A&B \"<x>\" ^`'",
          header + noteLine + wrap + defaultClap + " " + defaultVst3 + wrap
-             + "AAX_Path=\"E:\\A&amp;B &quot;&lt;x&gt;&quot; &#94;&#96;'\"/>" + crlf},
+             + "AAX_Path=\"E:\\A&amp;B &quot;&lt;x&gt;&quot; &#94;&#96;'\"/>" + crlf,
+         false},
         {"a folder on drive Z", defaultFile, "VST3_Path", "/opt/vst3",
          header + noteLine + wrap + defaultClap + " VST3_Path=\"Z:\\opt\\vst3\"" + wrap + defaultAax + "/>"
              + crlf},
@@ -556,7 +588,9 @@ TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
         const auto document = parseXML(settingsFile());
         ASSERT_NE(document, nullptr) << c.what;
         prefix.folder().getChildFile("dosdevices/e:").createDirectory(); // the drive of the picked folder
-        EXPECT_EQ(WindowsPath::toNative(document->getStringAttribute(c.key)), folder) << c.what;
+        EXPECT_EQ(WindowsPath::toNative(document->getStringAttribute(c.key)),
+                  c.namesAFolder ? folder : File())
+            << c.what;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
 #include "tests/TempWinePrefix.h"
+#include "tests/WindowsPathCases.h"
 
 #include <cstdlib>
 #include <functional>
@@ -51,6 +52,40 @@ TEST(WindowsPath, RoundTripsThroughTheWinePrefix)
             << c.windows;
         EXPECT_EQ(WindowsPath::fromNative(native), String::fromUTF8(c.backToWindows)) << c.windows;
     }
+}
+
+namespace
+{
+template <size_t n> void expectTheSharedAnswers(const windows_path_cases::Case (&cases)[n])
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.settingsPath);
+        TempWinePrefix prefix;
+        const auto native = WindowsPath::toNative(String::fromUTF8(c.settingsPath));
+
+        EXPECT_EQ(native.getFullPathName(), prefix.onDriveC(String::fromUTF8(c.folder)).getFullPathName());
+        EXPECT_TRUE(native == File() || native.isAChildOf(prefix.driveC()) || native == prefix.driveC());
+        EXPECT_EQ(WindowsPath::fromNative(native), String::fromUTF8(c.folder));
+        EXPECT_EQ(prefix.folder().getNumberOfChildFiles(File::findFilesAndDirectories), 0)
+            << "mapping creates nothing";
+    }
+}
+} // namespace
+
+TEST(WindowsPath, EveryElementIsALiteralName)
+{
+    expectTheSharedAnswers(windows_path_cases::literalNames);
+}
+
+TEST(WindowsPath, DotDotStaysOnTheDrive)
+{
+    expectTheSharedAnswers(windows_path_cases::climbs);
+}
+
+TEST(WindowsPath, ANameWindowsCannotHoldIsNoFolder)
+{
+    expectTheSharedAnswers(windows_path_cases::unholdableNames);
 }
 
 TEST(WindowsPath, NativeFilesOutsideTheDrivesBecomeDriveZ)
