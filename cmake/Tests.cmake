@@ -81,6 +81,12 @@ target_link_libraries(bundle_tool PRIVATE vel_core)
 add_dependencies(vel_tests bundle_tool)
 target_compile_definitions(vel_tests PRIVATE VEL_BUNDLE_TOOL="$<TARGET_FILE:bundle_tool>")
 
+# The settings file's start-up in a process of its own, for tests that kill it while it writes.
+add_executable(settings_tool tests/settings_tool.cpp)
+target_link_libraries(settings_tool PRIVATE vel_core)
+add_dependencies(vel_tests settings_tool)
+target_compile_definitions(vel_tests PRIVATE VEL_SETTINGS_TOOL="$<TARGET_FILE:settings_tool>")
+
 add_executable(pe_file_version tests/pe_file_version_tool.cpp)
 target_link_libraries(pe_file_version PRIVATE vel_core)
 
