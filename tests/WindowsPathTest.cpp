@@ -98,6 +98,21 @@ TEST(WindowsPath, NativeFilesOutsideTheDrivesBecomeDriveZ)
     EXPECT_EQ(WindowsPath::fromNative(File()), "");
 }
 
+TEST(WindowsPath, AFileThatIsNoAbsolutePathMapsToNothing)
+{
+    // The framework leaves "~name" of a user it does not know as it is: a path relative to nothing,
+    // which no Windows path stands for. A long one once made the mapping recurse until the stack ran out.
+    TempWinePrefix prefix;
+
+    for (const auto* path :
+         {"~nosuchuser_of_vel/x", "~rooooooooooooooooooooooooooooooooooooooooooooooooooooot"})
+    {
+        const File file(path);
+        ASSERT_FALSE(file.getFullPathName().startsWithChar('/')) << path;
+        EXPECT_EQ(WindowsPath::fromNative(file), "") << path;
+    }
+}
+
 TEST(WindowsPath, ADriveTheMachineDoesNotHaveNamesNothing)
 {
     // Wine knows a drive by its entry in dosdevices, usually a link to a folder. Without one, as on
