@@ -1,7 +1,10 @@
 #include "app/SettingsFile.h"
 
 #include "app/SettingsDocument.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/WindowsPath.h"
+
+#include <regex>
 
 using namespace juce;
 
@@ -42,6 +45,20 @@ bool write(const XmlElement& document, const File& settingsFile)
            && temporary.overwriteTargetFileWithTemporary();
 }
 
+// The names TemporaryFile gives the writer's file beside the settings file: the name's stem, "_temp",
+// an int in lower-case hex, then, only when that name was taken, a count from 2 (after "_" when the hex
+// ends in a digit), and the extension.
+bool isWritersTemporaryName(const String& name)
+{
+    static const std::regex pattern(
+        "PluginManagerSettings_temp([0-9a-f]{1,8}(_[0-9]+)?|[0-9a-f]{0,7}[a-f][0-9]+)\\.txt");
+    return std::regex_match(name.toStdString(), pattern);
+}
+
+// A writer at work replaces the file within moments; a temporary file this old is one whose writer
+// was stopped.
+const RelativeTime leftoverAge = RelativeTime::minutes(1);
+
 void createIfMissing(const File& folder)
 {
     if (folder != File() && !folder.exists())
@@ -63,6 +80,8 @@ File SettingsFile::locate(const File& makerFolder)
 
 void SettingsFile::loadOrCreate(const File& settingsFile, std::array<File, PluginFormat::count>& folders)
 {
+    LeftoverFiles::remove(settingsFile.getParentDirectory(), isWritersTemporaryName, leftoverAge);
+
     if (settingsFile.existsAsFile())
         read(settingsFile, folders);
     else

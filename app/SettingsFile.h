@@ -17,8 +17,9 @@ public:
 
     static juce::File locate(const juce::File& makerFolder);
 
-    // Start-up: reads the folders from the file when it exists as a file, otherwise creates the file
-    // from `folders`.
+    // Start-up: removes what a writer stopped before it finished left beside the file (its temporary
+    // files, once they are a minute old), then reads the folders from the file when it exists as a file,
+    // otherwise creates the file from `folders`.
     static void loadOrCreate(const juce::File& settingsFile,
                              std::array<juce::File, PluginFormat::count>& folders);
 

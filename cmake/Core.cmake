@@ -8,6 +8,7 @@ add_library(vel_core STATIC
     platform/WindowsPath.cpp
     platform/SquareWindow.cpp
     platform/RegularFile.cpp
+    platform/LeftoverFiles.cpp
     platform/PeFileVersion.cpp
     platform/DiskItems.cpp
     platform/BundleLock.cpp

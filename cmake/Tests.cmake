@@ -94,6 +94,12 @@ target_compile_definitions(vel_tests PRIVATE VEL_BUNDLE_TOOL="$<TARGET_FILE:bund
 add_executable(text_probe tests/text_probe.cpp)
 target_link_libraries(text_probe PRIVATE vel_core)
 
+# The settings file's start-up in a process of its own, for tests that kill it while it writes.
+add_executable(settings_tool tests/settings_tool.cpp)
+target_link_libraries(settings_tool PRIVATE vel_core)
+add_dependencies(vel_tests settings_tool)
+target_compile_definitions(vel_tests PRIVATE VEL_SETTINGS_TOOL="$<TARGET_FILE:settings_tool>")
+
 add_executable(pe_file_version tests/pe_file_version_tool.cpp)
 target_link_libraries(pe_file_version PRIVATE vel_core)
 

@@ -66,6 +66,7 @@ add_executable(windows_disk_tests
     tests/windows/BundleWindowsTest.cpp
     tests/windows/MachineWindowsTest.cpp
     tests/windows/SupportMailWindowsTest.cpp
+    tests/windows/WindowsPathWindowsTest.cpp
     tests/FolderSnapshot.cpp)
 target_link_libraries(windows_disk_tests PRIVATE vel_core gtest gtest_main)
 add_executable(bundle_tool tests/bundle_tool.cpp)

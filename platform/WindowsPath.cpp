@@ -1,28 +1,131 @@
 #include "platform/WindowsPath.h"
 
+#include <optional>
+
+#if JUCE_WINDOWS
+#include <windows.h>
+#endif
+
 using namespace juce;
+
+namespace
+{
+// A settings path taken apart: its drive letter (upper case; 0 for a path rooted without one) and the
+// names below the drive's root, every one a literal name Windows can hold as a folder's.
+struct DrivePath
+{
+    juce_wchar drive = 0;
+    StringArray names;
+};
+
+bool isDriveLetter(juce_wchar c)
+{
+    return c < 128 && CharacterFunctions::isLetter(c);
+}
+
+// The devices every folder of Windows answers to, with any extension and with blanks before it.
+bool isDeviceName(const String& name)
+{
+    const auto stem = name.upToFirstOccurrenceOf(".", false, false).trimEnd().toUpperCase();
+
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+
+    return stem.length() == 4 && (stem.startsWith("COM") || stem.startsWith("LPT")) && stem[3] >= '1'
+           && stem[3] <= '9';
+}
+
+bool windowsCanHoldName(const String& name)
+{
+    for (const auto c : name)
+        if (c < 32)
+            return false;
+
+    return !name.containsAnyOf(":*?\"<>|") && !name.endsWithChar('.') && !name.endsWithChar(' ')
+           && !isDeviceName(name);
+}
+
+// "\" and "/" both separate. ".." goes up one name and never above the drive's root, as on Windows; a
+// name Windows cannot hold makes the whole path no folder, even where a later ".." would take it away.
+std::optional<DrivePath> parse(const String& windowsPath)
+{
+    const auto path = windowsPath.replaceCharacter('/', '\\');
+    DrivePath parsed;
+    String below;
+
+    if (path.length() >= 2 && path[1] == ':' && isDriveLetter(path[0]))
+    {
+        parsed.drive = CharacterFunctions::toUpperCase(path[0]);
+        below = path.substring(2);
+    }
+    else if (path.startsWithChar('\\') && !path.startsWith("\\\\"))
+    {
+        below = path;
+    }
+    else
+    {
+        // Relative, a network share ("\\host\share"), or a device ("\\.\", "\\?\"): a share or a device
+        // would make every paint wait on the network or the device, and hand the user's credentials to that
+        // host.
+        return {};
+    }
+
+    for (const auto& name : StringArray::fromTokens(below, "\\", {}))
+    {
+        if (name.isEmpty() || name == ".")
+            continue;
+
+        if (name == "..")
+            parsed.names.removeRange(parsed.names.size() - 1, 1);
+        else if (windowsCanHoldName(name))
+            parsed.names.add(name);
+        else
+            return {};
+    }
+
+    return parsed;
+}
+} // namespace
 
 #if JUCE_WINDOWS
 
+namespace
+{
+juce_wchar systemDrive()
+{
+    WCHAR folder[MAX_PATH] = {};
+    const auto length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    return length >= 2 && length < MAX_PATH && folder[1] == L':' ? (juce_wchar) folder[0] : 'C';
+}
+
+bool machineHasDrive(juce_wchar drive)
+{
+    return drive >= 'A' && drive <= 'Z' && (GetLogicalDrives() & (1u << (drive - 'A'))) != 0;
+}
+} // namespace
+
 File WindowsPath::toNative(const String& windowsPath)
 {
-    // A network share ("\\host\share") or a device name ("\\.\", "\\?\") from the settings file would
-    // make every paint wait on the network or a device, and hand the user's credentials to that host.
-    const auto path = windowsPath.replaceCharacter('/', '\\');
+    const auto parsed = parse(windowsPath);
 
-    // The framework takes any character before a colon for a drive ("1:\x"); only a letter is one.
-    const bool namesADrive = path.length() >= 2 && path[1] == ':';
-
-    if (path.startsWith("\\\\") || !File::isAbsolutePath(path)
-        || (namesADrive && (path[0] >= 128 || !CharacterFunctions::isLetter(path[0]))))
+    if (!parsed)
         return {};
 
-    return File(path);
+    const auto drive = parsed->drive != 0 ? parsed->drive : CharacterFunctions::toUpperCase(systemDrive());
+
+    if (!machineHasDrive(drive))
+        return {};
+
+    // Always the drive's root and the names: nothing is left for the framework to resolve against the
+    // current folder.
+    return File(String::charToString(drive) + ":\\" + parsed->names.joinIntoString("\\"));
 }
 
 String WindowsPath::fromNative(const File& file)
 {
-    return file.getFullPathName();
+    // The framework spells a drive's root without its separator.
+    const auto path = file.getFullPathName();
+    return path.length() == 2 && path[1] == ':' ? path + "\\" : path;
 }
 
 #else
@@ -58,28 +161,14 @@ bool isAlwaysThere(juce_wchar letter)
     return letter == 'c' || letter == 'z';
 }
 
-bool startsWithDriveLetter(const String& path)
+// The root and the names joined as text: the framework would take a first name starting with "~" for a
+// home folder if it were asked to join them.
+File joinedBelow(const File& root, const StringArray& names)
 {
-    return path.length() >= 2 && CharacterFunctions::isLetter(path[0]) && path[0] < 128 && path[1] == ':';
-}
+    if (names.isEmpty())
+        return root;
 
-// Joins the elements of a path below a drive root the way Windows resolves them.
-File resolveBelow(const File& root, const String& pathBelowRoot)
-{
-    StringArray kept;
-
-    for (const auto& element : StringArray::fromTokens(pathBelowRoot, "/", {}))
-    {
-        if (element.isEmpty() || element == ".")
-            continue;
-
-        if (element == "..")
-            kept.removeRange(kept.size() - 1, 1);
-        else
-            kept.add(element);
-    }
-
-    return kept.isEmpty() ? root : root.getChildFile(kept.joinIntoString("/"));
+    return File(File::addTrailingSeparator(root.getFullPathName()) + names.joinIntoString("/"));
 }
 
 String withBackslashes(const String& path)
@@ -90,31 +179,28 @@ String withBackslashes(const String& path)
 
 File WindowsPath::toNative(const String& windowsPath)
 {
-    const auto path = windowsPath.replaceCharacter('\\', '/');
+    const auto parsed = parse(windowsPath);
 
-    if (startsWithDriveLetter(path))
-    {
-        const auto root = driveRoot(path[0]);
+    if (!parsed)
+        return {};
 
-        // A drive is an entry of dosdevices that leads to a folder (C: and Z: always do). Without one
-        // there is no drive, and so no folder on it, as on Windows: a folder made there would be taken
-        // by Wine for a new drive.
-        if (!isAlwaysThere(path[0]) && !root.isDirectory())
-            return {};
+    // Rooted without a drive ("\\Program Files"): the root of the system drive.
+    const auto drive = parsed->drive != 0 ? parsed->drive : 'C';
+    const auto root = driveRoot(drive);
 
-        return resolveBelow(root, path.substring(2));
-    }
+    // A drive is an entry of dosdevices that leads to a folder (C: and Z: always do). Without one there
+    // is no drive, and so no folder on it, as on Windows: a folder made there would be taken by Wine for
+    // a new drive.
+    if (!isAlwaysThere(drive) && !root.isDirectory())
+        return {};
 
-    // Rooted without a drive ("\Program Files"): the root of the system drive.
-    if (path.startsWithChar('/') && !path.startsWith("//"))
-        return resolveBelow(driveRoot('c'), path);
-
-    return {};
+    return joinedBelow(root, parsed->names);
 }
 
 String WindowsPath::fromNative(const File& file)
 {
-    if (file == File())
+    // Only an absolute path names a place; anything else would be read against the current folder.
+    if (!file.getFullPathName().startsWithChar('/'))
         return {};
 
     const auto driveC = driveRoot('c');
@@ -132,7 +218,7 @@ String WindowsPath::fromNative(const File& file)
         const auto below = file.getRelativePathFrom(dosDevices);
         const auto drive = below.upToFirstOccurrenceOf("/", false, false);
 
-        if (drive.length() == 2 && startsWithDriveLetter(drive))
+        if (drive.length() == 2 && isDriveLetter(drive[0]) && drive[1] == ':')
             return drive.toUpperCase() + "\\"
                    + withBackslashes(below.fromFirstOccurrenceOf("/", false, false));
     }

@@ -3,6 +3,8 @@
 #include "app/BundleInstaller.h"
 #include "app/FormatStatus.h"
 #include "app/MainComponent.h"
+#include "app/SettingsFile.h"
+#include "platform/MachineFolders.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/FolderSnapshot.h"
 #include "tests/TempWinePrefix.h"
@@ -235,6 +237,38 @@ TEST(InstallFaults, AFormatWithoutAnInstallFolderFailsAndTouchesNothing)
         EXPECT_EQ(main.outcomes[0], MainComponent::Outcome::succeeded);
         EXPECT_FALSE(atTheRoot.exists() || atTheRoot.isSymbolicLink());
     }
+}
+
+// A settings path that names no folder (a name Windows cannot hold) leaves its format without an install
+// folder: NOT INSTALLED, and an install fails it by name while the others go through.
+TEST(InstallFaults, ASettingsPathThatNamesNoFolderFailsItsFormatAndCreatesNothing)
+{
+    TempWinePrefix prefix;
+    const auto settings =
+        SettingsFile::locate(MachineFolders::commonApplicationData().getChildFile("Velmora"));
+    settings.getParentDirectory().createDirectory();
+    ASSERT_TRUE(settings.replaceWithText("<Plugin_Manager_Settings VST3_Path=\"C:\\x\\CON\" "
+                                         "CLAP_Path=\"C:\\foo. \" AAX_Path=\"C:\\a\\..\\..\\b2\"/>"));
+
+    MainComponent main;
+
+    EXPECT_EQ(main.installFolders[0], File());
+    EXPECT_EQ(main.installFolders[1], File());
+    EXPECT_EQ(main.installFolders[2], prefix.driveC().getChildFile("b2"));
+    for (size_t i : {0, 1})
+        EXPECT_EQ(
+            FormatStatus::detect(main.installFolders[i], formats[i], main.productName, main.productVersion)
+                .text(),
+            "NOT INSTALLED");
+
+    select(main, {true, true, true});
+    clickButton(main, "INSTALL");
+
+    EXPECT_EQ(main.failedFormats(), StringArray({"VST3", "CLAP"}));
+    EXPECT_EQ(snapshotOf(main.installFolders[2]),
+              snapshotOfArchive(formats[2].payload, (size_t) formats[2].payloadSize));
+    EXPECT_EQ(prefix.driveC().getNumberOfChildFiles(File::findFilesAndDirectories), 2)
+        << "ProgramData and b2";
 }
 
 TEST(Selection, BoxesToggleSelectAllSelectsAndInstallDeselectsWhatItHandled)

@@ -8,6 +8,7 @@
 #include "tests/FileBytes.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/TempWinePrefix.h"
+#include "tests/WindowsPathCases.h"
 
 #include <csignal>
 #include <functional>
@@ -281,6 +282,35 @@ TEST(SettingsFileStartUp, AFolderOnADriveTheMachineDoesNotHaveIsNeitherCreatedNo
     }
 }
 
+// Each format's folder is created at start-up when missing: exactly the folder the path names on drive C:,
+// "~" and all, and nothing for a path that names no folder.
+TEST(SettingsFileStartUp, OnlyTheFolderThePathNamesIsCreated)
+{
+    for (const auto& c : windows_path_cases::allCases())
+    {
+        SCOPED_TRACE(c.settingsPath);
+        TempWinePrefix prefix;
+        XmlElement document("Plugin_Manager_Settings");
+
+        for (const auto& format : PluginFormat::all())
+            document.setAttribute(format.settingsKey, String::fromUTF8(c.settingsPath));
+
+        makerFolder().createDirectory();
+        ASSERT_TRUE(document.writeTo(settingsFile()));
+        auto expectedTree = treeBelow(prefix.folder());
+        const auto expected = prefix.onDriveC(String::fromUTF8(c.folder));
+
+        if (expected != File())
+            expectedTree.merge(withParents(expected.getRelativePathFrom(prefix.folder())));
+
+        auto folders = defaultFolders();
+        SettingsFile::loadOrCreate(settingsFile(), folders);
+
+        EXPECT_EQ(folders, (Folders{expected, expected, expected}));
+        EXPECT_EQ(treeBelow(prefix.folder()), expectedTree);
+    }
+}
+
 TEST(SettingsFileStartUp, AFolderPathNamingAnExistingFileLeavesThatFileAlone)
 {
     TempWinePrefix prefix;
@@ -519,6 +549,7 @@ TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
         const char* key;
         const char* folder; // below the prefix
         std::string after;
+        bool namesAFolder = true; // false: a name Windows cannot hold, so it reads back as no folder
     };
     const Case cases[] = {
         {"an existing key keeps its place; other attributes, their order and children stay",
@@ -536,7 +567,8 @@ TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
              + defaultAax + "/>" + crlf},
         {"markup characters are escaped", defaultFile, "AAX_Path", "dosdevices/e:/A&B \"<x>\" ^`'",
          header + noteLine + wrap + defaultClap + " " + defaultVst3 + wrap
-             + "AAX_Path=\"E:\\A&amp;B &quot;&lt;x&gt;&quot; &#94;&#96;'\"/>" + crlf},
+             + "AAX_Path=\"E:\\A&amp;B &quot;&lt;x&gt;&quot; &#94;&#96;'\"/>" + crlf,
+         false},
         {"a folder on drive Z", defaultFile, "VST3_Path", "/opt/vst3",
          header + noteLine + wrap + defaultClap + " VST3_Path=\"Z:\\opt\\vst3\"" + wrap + defaultAax + "/>"
              + crlf},
@@ -556,7 +588,9 @@ TEST(SettingsFileRewrite, SetsOneKeyAndKeepsTheRestOfTheDocument)
         const auto document = parseXML(settingsFile());
         ASSERT_NE(document, nullptr) << c.what;
         prefix.folder().getChildFile("dosdevices/e:").createDirectory(); // the drive of the picked folder
-        EXPECT_EQ(WindowsPath::toNative(document->getStringAttribute(c.key)), folder) << c.what;
+        EXPECT_EQ(WindowsPath::toNative(document->getStringAttribute(c.key)),
+                  c.namesAFolder ? folder : File())
+            << c.what;
     }
 }
 
@@ -649,4 +683,152 @@ TEST(SettingsFileWrite, AWriteCutShortLeavesTheOldFileInPlace)
     Folders readBack;
     EXPECT_TRUE(SettingsFile::read(settingsFile(), readBack));
     EXPECT_EQ(readBack, defaultFolders());
+}
+
+namespace
+{
+// A file last written two minutes ago: old enough to be a leftover of a writer that is gone.
+void writeOldFile(const File& file, const std::string& bytes)
+{
+    writeBytes(file, bytes);
+    ASSERT_TRUE(file.setLastModificationTime(Time::getCurrentTime() - RelativeTime::minutes(2)));
+}
+} // namespace
+
+// A writer killed before it replaced the settings file leaves its temporary file beside it. The next
+// start removes exactly those: plain files named as this program's writer names them, directly in the
+// maker folder, none still being written, nothing through a link.
+TEST(SettingsFileStartUp, RemovesTheLeftoversOfAWriterCutShortAndNothingElse)
+{
+    TempWinePrefix prefix;
+    writeBytes(settingsFile(), defaultFile);
+    const auto maker = makerFolder();
+    const auto outside = prefix.folder().getChildFile("outside.txt");
+    writeOldFile(outside, "someone's");
+
+    for (const auto* name : {"PluginManagerSettings_temp1a2b3c4d.txt", "PluginManagerSettings_temp0.txt",
+                             "PluginManagerSettings_tempdeadbeef_2.txt",
+                             "PluginManagerSettings_temp1234_17.txt", "PluginManagerSettings_tempabc2.txt"})
+        writeOldFile(maker.getChildFile(name), defaultFile.substr(0, 100));
+
+    // Joined as text: the framework's getChildFile would take "~..." for a home folder.
+    const auto keptFile = [&](const char* name)
+    { writeOldFile(File(maker.getFullPathName() + "/" + name), "kept"); };
+    keptFile("PluginManagerSettings_temp123456789.txt"); // more hex digits than an int has
+    keptFile("PluginManagerSettings_temp1A2B.txt");
+    keptFile("PluginManagerSettings_tempxyz.txt");
+    keptFile("PluginManagerSettings_temp.txt");
+    keptFile("PluginManagerSettings_temp1a.txt.bak");
+    keptFile("PluginManagerSettings_temp1a.TXT");
+    keptFile("OtherSettings_temp1a.txt");
+    keptFile("~PluginManagerSettings_temp1a.txt");
+    keptFile("sub/PluginManagerSettings_temp1a.txt");
+    writeBytes(maker.getChildFile("PluginManagerSettings_temp77.txt"), "being written now");
+    writeOldFile(maker.getChildFile("PluginManagerSettings_tempfeed.txt/keep.txt"), "in a folder");
+    ASSERT_TRUE(outside.createSymbolicLink(maker.getChildFile("PluginManagerSettings_tempbeef.txt"), false));
+    ASSERT_EQ(
+        mkfifo(maker.getChildFile("PluginManagerSettings_temp99.txt").getFullPathName().toRawUTF8(), 0600),
+        0);
+
+    auto expectedTree = treeBelow(maker);
+    for (const auto* name : {"PluginManagerSettings_temp1a2b3c4d.txt", "PluginManagerSettings_temp0.txt",
+                             "PluginManagerSettings_tempdeadbeef_2.txt",
+                             "PluginManagerSettings_temp1234_17.txt", "PluginManagerSettings_tempabc2.txt"})
+        expectedTree.erase(name);
+
+    auto folders = defaultFolders();
+    SettingsFile::loadOrCreate(settingsFile(), folders);
+
+    EXPECT_EQ(treeBelow(maker), expectedTree);
+    EXPECT_EQ(bytesOf(outside), "someone's");
+    EXPECT_EQ(kindOf(maker.getChildFile("PluginManagerSettings_tempbeef.txt")), "link");
+    EXPECT_EQ(kindOf(maker.getChildFile("PluginManagerSettings_temp99.txt")), "pipe");
+    EXPECT_EQ(bytesOf(settingsFile()), defaultFile);
+    EXPECT_EQ(folders, defaultFolders());
+}
+
+TEST(SettingsFileStartUp, LeftoversAreLookedForOnlyInTheMakerFolderItself)
+{
+    // The maker folder a link to a folder elsewhere: what lies there is not this program's to remove.
+    TempWinePrefix prefix;
+    const auto elsewhere = prefix.folder().getChildFile("elsewhere");
+    writeOldFile(elsewhere.getChildFile("PluginManagerSettings_temp1a.txt"), "not ours");
+    ASSERT_TRUE(makerFolder().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(elsewhere.createSymbolicLink(makerFolder(), false));
+    const auto tree = treeBelow(elsewhere);
+
+    auto folders = defaultFolders();
+    SettingsFile::loadOrCreate(settingsFile(), folders);
+
+    auto expected = tree;
+    expected.insert("PluginManagerSettings.txt");
+    EXPECT_EQ(treeBelow(elsewhere), expected);
+}
+
+namespace
+{
+// The settings start-up in a process of its own (settings_tool), with strace killing it at the first
+// call of one of `calls` when any are given.
+void startInOwnProcess(const StringArray& killAtCalls = {})
+{
+    StringArray command;
+
+    if (!killAtCalls.isEmpty())
+    {
+        const auto calls = killAtCalls.joinIntoString(",");
+        command.addArray({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                          "inject=" + calls + ":signal=SIGKILL:when=1"});
+    }
+
+    command.addArray({VEL_SETTINGS_TOOL, "start", settingsFile().getFullPathName()});
+    ChildProcess child;
+
+    if (!child.start(command, 0) || !child.waitForProcessToFinish(20000))
+        ADD_FAILURE() << "could not run " << command.joinIntoString(" ");
+}
+
+StringArray leftoversIn(const File& folder)
+{
+    StringArray names;
+
+    for (const auto& entry : RangedDirectoryIterator(folder, false, "PluginManagerSettings_temp*"))
+        names.add(entry.getFile().getFileName());
+
+    return names;
+}
+} // namespace
+
+// The writer really killed while it writes, before the temporary file replaces the settings file: the
+// next start leaves the fresh leftover to a writer that may still be at work, and removes it once it is
+// old; the settings file is then written as on a fresh start.
+TEST(SettingsFileKill, TheTemporaryFileOfAKilledWriterIsRemovedByALaterStart)
+{
+    const struct
+    {
+        const char* step;
+        StringArray calls;
+    } steps[] = {
+        {"writing", {"write"}},
+        {"replacing", {"rename", "renameat", "renameat2"}},
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.step);
+        TempWinePrefix prefix;
+
+        startInOwnProcess(step.calls);
+        const auto leftovers = leftoversIn(makerFolder());
+        ASSERT_EQ(leftovers.size(), 1) << "killed while it wrote: " << leftovers.joinIntoString(" ");
+        EXPECT_FALSE(settingsFile().exists());
+
+        startInOwnProcess();
+        EXPECT_EQ(leftoversIn(makerFolder()), leftovers) << "too fresh to be taken for a leftover";
+
+        const auto leftover = makerFolder().getChildFile(leftovers[0]);
+        ASSERT_TRUE(leftover.setLastModificationTime(Time::getCurrentTime() - RelativeTime::minutes(2)));
+        startInOwnProcess();
+        EXPECT_EQ(leftoversIn(makerFolder()), StringArray());
+        EXPECT_EQ(bytesOf(settingsFile()), defaultFile);
+    }
 }

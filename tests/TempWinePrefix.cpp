@@ -36,3 +36,13 @@ TempWinePrefix::~TempWinePrefix()
 
     prefix.deleteRecursively();
 }
+
+File TempWinePrefix::onDriveC(const String& windowsPath) const
+{
+    if (windowsPath.isEmpty())
+        return {};
+
+    const auto below = windowsPath.fromFirstOccurrenceOf("C:\\", false, false);
+    return below.isEmpty() ? driveC()
+                           : File(driveC().getFullPathName() + "/" + below.replaceCharacter('\\', '/'));
+}

@@ -3,6 +3,7 @@
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
 #include "tests/TempWinePrefix.h"
+#include "tests/WindowsPathCases.h"
 
 #include <cstdlib>
 #include <functional>
@@ -53,6 +54,40 @@ TEST(WindowsPath, RoundTripsThroughTheWinePrefix)
     }
 }
 
+namespace
+{
+template <size_t n> void expectTheSharedAnswers(const windows_path_cases::Case (&cases)[n])
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.settingsPath);
+        TempWinePrefix prefix;
+        const auto native = WindowsPath::toNative(String::fromUTF8(c.settingsPath));
+
+        EXPECT_EQ(native.getFullPathName(), prefix.onDriveC(String::fromUTF8(c.folder)).getFullPathName());
+        EXPECT_TRUE(native == File() || native.isAChildOf(prefix.driveC()) || native == prefix.driveC());
+        EXPECT_EQ(WindowsPath::fromNative(native), String::fromUTF8(c.folder));
+        EXPECT_EQ(prefix.folder().getNumberOfChildFiles(File::findFilesAndDirectories), 0)
+            << "mapping creates nothing";
+    }
+}
+} // namespace
+
+TEST(WindowsPath, EveryElementIsALiteralName)
+{
+    expectTheSharedAnswers(windows_path_cases::literalNames);
+}
+
+TEST(WindowsPath, DotDotStaysOnTheDrive)
+{
+    expectTheSharedAnswers(windows_path_cases::climbs);
+}
+
+TEST(WindowsPath, ANameWindowsCannotHoldIsNoFolder)
+{
+    expectTheSharedAnswers(windows_path_cases::unholdableNames);
+}
+
 TEST(WindowsPath, NativeFilesOutsideTheDrivesBecomeDriveZ)
 {
     TempWinePrefix prefix;
@@ -61,6 +96,21 @@ TEST(WindowsPath, NativeFilesOutsideTheDrivesBecomeDriveZ)
     EXPECT_EQ(WindowsPath::fromNative(File("/")), "Z:\\");
     EXPECT_EQ(WindowsPath::toNative("Z:\\tmp\\some folder\\x"), File("/tmp/some folder/x"));
     EXPECT_EQ(WindowsPath::fromNative(File()), "");
+}
+
+TEST(WindowsPath, AFileThatIsNoAbsolutePathMapsToNothing)
+{
+    // The framework leaves "~name" of a user it does not know as it is: a path relative to nothing,
+    // which no Windows path stands for. A long one once made the mapping recurse until the stack ran out.
+    TempWinePrefix prefix;
+
+    for (const auto* path :
+         {"~nosuchuser_of_vel/x", "~rooooooooooooooooooooooooooooooooooooooooooooooooooooot"})
+    {
+        const File file(path);
+        ASSERT_FALSE(file.getFullPathName().startsWithChar('/')) << path;
+        EXPECT_EQ(WindowsPath::fromNative(file), "") << path;
+    }
 }
 
 TEST(WindowsPath, ADriveTheMachineDoesNotHaveNamesNothing)

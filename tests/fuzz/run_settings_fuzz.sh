@@ -25,6 +25,11 @@ printf '<Other AAX_Path="D:\\A" VST3_Path="e:/V" CLAP_Path="\\\\server\\C"><Chil
 # Nested as deep as the guard allows, so that one more level is a mutation away.
 printf '<r>%.0s' $(seq 15) > "$corpus/deepest"; printf '<a x="1"/>' >> "$corpus/deepest"; printf '</r>%.0s' $(seq 15) >> "$corpus/deepest"
 printf '<!DOCTYPE r [<!ENTITY p "C:\\X">]><r VST3_Path="&p;"><a><a><a/></a></a></r>' > "$corpus/declaration"
+# Names the framework would take for home folders, a user that exists and one that does not (long enough
+# to outgrow the prefix's path), and names Windows cannot hold or that climb above the drive.
+printf '<r VST3_Path="C:\\~\\plugins" CLAP_Path="C:\\~root\\x" AAX_Path="C:\\~ro%s"/>' \
+    "$(printf 'o%.0s' $(seq 60))t" > "$corpus/home-names"
+printf '<r VST3_Path="C:\\..\\..\\up" CLAP_Path="C:\\ads:stream" AAX_Path="C:\\x\\CON"/>' > "$corpus/not-folders"
 
 fuzz_run "$binary" "$corpus" "$seconds" "$work" -rss_limit_mb=1024 -max_len=4096 \
     -dict="$source_root/tests/fuzz/settings.dict"

@@ -1,7 +1,8 @@
 // libFuzzer target for the whole start-up read of the settings file: any bytes as the file, read with
 // the size bound, checked by the nesting guard, parsed from memory, and each format's path mapped to a
 // folder without creating it. Besides crashes, hangs and undefined behaviour it stops on a document
-// deeper than the guard allows, on anything created in the Wine prefix, and on a changed file.
+// deeper than the guard allows, on a folder that is not an absolute path or does not map back to the same
+// folder, on anything created in the Wine prefix, and on a changed file.
 #include "app/SettingsDocument.h"
 #include "platform/WindowsPath.h"
 
@@ -92,7 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto* key : {"VST3_Path", "CLAP_Path", "AAX_Path"})
         {
             const auto folder = WindowsPath::toNative(document->getStringAttribute(key));
-            (void) WindowsPath::fromNative(folder);
+
+            if (folder != juce::File() && !folder.getFullPathName().startsWithChar('/'))
+                fail("a folder that is not an absolute path");
+
+            if (WindowsPath::toNative(WindowsPath::fromNative(folder)) != folder)
+                fail("a folder that does not map back to itself");
         }
     }
 

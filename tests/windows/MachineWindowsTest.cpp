@@ -207,6 +207,44 @@ TEST(WindowsSettingsFile, AFileAnotherProgramHoldsWithoutSharingIsLeftAlone)
     EXPECT_EQ(maker.names(), StringArray{"PluginManagerSettings.txt"});
 }
 
+// A writer stopped before it replaced the settings file leaves its temporary file; the next start
+// removes such files once they are old enough that no writer is still at them, and nothing else.
+TEST(WindowsSettingsFile, TheLeftoversOfAWriterCutShortAreRemovedAtStartUp)
+{
+    MakerFolder maker;
+    const std::string settings = "<Plugin_Manager_Settings/>";
+    writeBytes(maker.settings, settings);
+    const auto old = Time::getCurrentTime() - RelativeTime::minutes(2);
+    const auto plant = [&](const String& name, bool isOld)
+    {
+        const auto file = maker.folder.getChildFile(name);
+        writeBytes(file, "leftover");
+        if (isOld)
+            ASSERT_TRUE(file.setLastModificationTime(old)) << name;
+    };
+
+    for (const auto* name : {"PluginManagerSettings_temp1a2b3c4d.txt", "PluginManagerSettings_tempabc2.txt",
+                             "PluginManagerSettings_temp99_2.txt"})
+        plant(name, true);
+
+    for (const auto* name : {"PluginManagerSettings_temp123456789.txt", "PluginManagerSettings_tempXY.txt",
+                             "Other_temp1a.txt", "sub\\PluginManagerSettings_temp1a.txt"})
+        plant(name, true);
+
+    plant("PluginManagerSettings_temp77.txt", false);
+    plant("PluginManagerSettings_tempfeed.txt\\keep.txt", true);
+
+    std::array<File, PluginFormat::count> folders;
+    SettingsFile::loadOrCreate(maker.settings, folders);
+
+    EXPECT_EQ(maker.names().joinIntoString(" | ").toStdString(),
+              "Other_temp1a.txt | PluginManagerSettings.txt | PluginManagerSettings_temp123456789.txt | "
+              "PluginManagerSettings_temp77.txt | PluginManagerSettings_tempfeed.txt | "
+              "PluginManagerSettings_tempfeed.txt\\keep.txt | PluginManagerSettings_tempXY.txt | sub | "
+              "sub\\PluginManagerSettings_temp1a.txt");
+    EXPECT_EQ(bytesOf(maker.settings), settings);
+}
+
 namespace
 {
 // The file version as the system's version API gives it, asked directly.
