@@ -4,11 +4,14 @@
 #include "app/SettingsDocument.h"
 #include "app/SettingsFile.h"
 #include "panels/panel_settings.h"
+#include "platform/WindowsPath.h"
 #include "platform/MachineFolders.h"
 #include "tests/FakeCommand.h"
 #include "tests/FileBytes.h"
+#include "tests/MessagePump.h"
 #include "tests/PixelChecks.h"
 #include "tests/TempWinePrefix.h"
+#include "tests/WorkingFolder.h"
 #include "theme/Palette.h"
 
 #include <string>
@@ -318,4 +321,124 @@ TEST(SettingsPanel, WhileTheFolderDialogIsOpenNothingElseTakesInput)
 
     for (auto* other : others)
         EXPECT_FALSE(other->isCurrentlyBlockedByAnotherModalComponent()) << other->getName();
+}
+
+// The settings file holds Windows paths that every installer of the maker reads, on Windows too, where a
+// name ending in a blank or a dot loses them and a backslash parts two names. A folder that the file
+// cannot name exactly is refused at the choice: nothing written, nothing reported, the row as it was.
+TEST(SettingsPanel, AFolderTheSettingsFileCannotNameExactlyIsRefusedAtTheChoice)
+{
+    const std::string file = "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\" AAX_Path=\"C:\\A\"/>";
+
+    struct Case
+    {
+        const char* chosen; // below the prefix
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"drive_c/Plain", true},
+        {"drive_c/ leading blank", true},
+        {"drive_c/a.b/c d", true},
+        {"drive_c/caf\xc3\xa9", true},
+        {"dosdevices/d:/Avid", true},
+        {"outside the drives", true},
+        {"drive_c/foo ", false},
+        {"drive_c/foo /bar", false},
+        {"drive_c/foo.", false},
+        {"drive_c/a\\b", false},
+        // Wine's own link for C: leads to drive_c, but the file would name drive_c's folder, not this one.
+        {"dosdevices/c:/Plain", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chosen);
+        TempWinePrefix prefix;
+        writeBytes(settingsFile(), file);
+        const auto chosen = prefix.folder().getChildFile(String::fromUTF8(c.chosen));
+        ASSERT_TRUE(chosen.createDirectory().wasOk());
+
+        std::vector<Report> reports;
+        panel_settings panel(settingsFile(),
+                             [&](const String& key, const String& path) { reports.push_back({key, path}); });
+        const auto before = editorTexts(panel);
+
+        panel.folderChosen(2, chosen);
+
+        if (c.accepted)
+        {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].path, chosen.getFullPathName());
+            EXPECT_EQ(SettingsDocument::load(settingsFile())->getStringAttribute("AAX_Path"),
+                      WindowsPath::fromNative(chosen));
+            EXPECT_EQ(editorTexts(panel)[2], WindowsPath::fromNative(chosen));
+        }
+        else
+        {
+            EXPECT_EQ(reports.size(), 0u);
+            EXPECT_EQ(bytesOf(settingsFile()), file);
+            EXPECT_EQ(editorTexts(panel).joinIntoString("|"), before.joinIntoString("|"));
+        }
+    }
+}
+
+// The dialog's answer is the chosen folder byte for byte, and neither the dialog nor its answer moves
+// the process out of its working folder: a relative name used later would otherwise be looked up in
+// the folder the dialog opened.
+TEST(SettingsPanel, TheFolderDialogsAnswerIsTakenExactlyAndLeavesTheWorkingFolderAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        const char* chosen; // below the prefix; nullptr: cancelled
+        bool written;
+    };
+    const Case cases[] = {
+        {"cancelled", nullptr, false},
+        {"a folder chosen", "drive_c/Chosen AAX", true},
+        {"a folder whose name ends in a blank", "drive_c/Chosen AAX ", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWinePrefix prefix;
+        WorkingFolder working;
+        const auto start = prefix.driveC().getChildFile("Existing AAX");
+        ASSERT_TRUE(start.createDirectory().wasOk());
+        writeBytes(settingsFile(), "<S AAX_Path=\"C:\\Existing AAX\"/>");
+        const auto before = bytesOf(settingsFile());
+
+        const auto chosen = c.chosen != nullptr ? prefix.folder().getChildFile(c.chosen) : File();
+        if (c.chosen != nullptr)
+        {
+            ASSERT_TRUE(chosen.createDirectory().wasOk());
+        }
+
+        FakeCommand zenity("zenity", c.chosen != nullptr
+                                         ? "printf '%s\\n' " + chosen.getFullPathName().quoted('\'')
+                                         : String("exit 1"));
+        std::vector<Report> reports;
+        panel_settings panel(settingsFile(),
+                             [&](const String& key, const String& path) { reports.push_back({key, path}); });
+
+        panel.buttonClicked(panel.browseButtons[2].get());
+        EXPECT_EQ(File::getCurrentWorkingDirectory(), working.folder()) << "while the dialog is open";
+
+        ASSERT_TRUE(runMessagesUntil([&] { return panel.inputBlock == nullptr; })) << "no answer came";
+        EXPECT_EQ(File::getCurrentWorkingDirectory(), working.folder()) << "after its answer";
+
+        if (c.written)
+        {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].path, chosen.getFullPathName());
+            EXPECT_EQ(SettingsDocument::load(settingsFile())->getStringAttribute("AAX_Path"),
+                      "C:\\Chosen AAX");
+        }
+        else
+        {
+            EXPECT_EQ(reports.size(), 0u);
+            EXPECT_EQ(bytesOf(settingsFile()), before);
+        }
+    }
 }
