@@ -12,6 +12,9 @@ add_library(vel_core STATIC
     platform/DiskItems.cpp
     platform/BundleLock.cpp
     platform/WineRepaints.cpp
+    platform/ProgramOnPath.cpp
+    platform/LinkOpener.cpp
+    platform/FolderDialog.cpp
     app/NameTables.cpp
     app/PluginFormat.cpp
     app/SettingsDocument.cpp

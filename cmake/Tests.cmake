@@ -30,7 +30,8 @@ add_executable(vel_tests
     tests/MainScreenTextTest.cpp
     tests/MainScreenPaintTest.cpp
     tests/HoverHelpLineTest.cpp
-    tests/LinkOpenerTest.cpp)
+    tests/LinkOpenerTest.cpp
+    tests/FolderDialogTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest X11::X11)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 

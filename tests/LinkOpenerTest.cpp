@@ -42,7 +42,8 @@ std::set<String> zombieChildren()
     for (const auto& entry : RangedDirectoryIterator(File("/proc"), false, "*", File::findDirectories))
     {
         const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
-        const auto fields = StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false).trim(), " ", {});
+        const auto fields =
+            StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false).trim(), " ", {});
 
         if (fields.size() > 2 && fields[0] == "Z" && fields[1] == self)
             zombies.insert(entry.getFile().getFileName());
@@ -83,8 +84,8 @@ void plantProgramAt(const File& folder, const String& address, const File& marke
         return;
 
     ASSERT_TRUE(program.getParentDirectory().createDirectory().wasOk()) << address;
-    ASSERT_TRUE(program.replaceWithText("#!/bin/sh\necho ran >> " + marker.getFullPathName().quoted('\'') + "\n",
-                                        false, false, "\n"));
+    ASSERT_TRUE(program.replaceWithText(
+        "#!/bin/sh\necho ran >> " + marker.getFullPathName().quoted('\'') + "\n", false, false, "\n"));
     ASSERT_TRUE(program.setExecutePermission(true));
 }
 } // namespace

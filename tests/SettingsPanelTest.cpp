@@ -4,8 +4,8 @@
 #include "app/SettingsDocument.h"
 #include "app/SettingsFile.h"
 #include "panels/panel_settings.h"
-#include "platform/WindowsPath.h"
 #include "platform/MachineFolders.h"
+#include "platform/WindowsPath.h"
 #include "tests/FakeCommand.h"
 #include "tests/FileBytes.h"
 #include "tests/MessagePump.h"
@@ -37,13 +37,6 @@ StringArray editorTexts(const panel_settings& panel)
 
     return texts;
 }
-
-// The framework's zenity chooser moves the process into the folder it opens; tests go back afterwards.
-struct WorkingFolderKept
-{
-    File folder = File::getCurrentWorkingDirectory();
-    ~WorkingFolderKept() { folder.setAsCurrentWorkingDirectory(); }
-};
 
 struct Report
 {
@@ -205,6 +198,12 @@ TEST(SettingsPanel, AChosenFolderIsShownWrittenInWindowsFormAndReported)
         const auto before = editorTexts(panel);
         const auto chosen = String(c.chosen).isEmpty() ? File() : prefix.folder().getChildFile(c.chosen);
 
+        // The chooser only answers with a folder that is there.
+        if (chosen != File())
+        {
+            ASSERT_TRUE(chosen.createDirectory().wasOk());
+        }
+
         panel.folderChosen(c.row, chosen);
 
         EXPECT_EQ(bytesOf(settingsFile()), c.after) << c.what;
@@ -254,17 +253,17 @@ TEST(SettingsPanel, TheMainWindowInstallsIntoTheChosenFolderAtOnce)
 
 TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolder)
 {
-    WorkingFolderKept workingFolder;
+    WorkingFolder working;
     TempWinePrefix prefix;
     const auto home = File::getSpecialLocation(File::userHomeDirectory);
     const auto existing = prefix.driveC().getChildFile("Existing VST3");
     ASSERT_TRUE(existing.createDirectory().wasOk());
     writeBytes(settingsFile(), "<S VST3_Path=\"C:\\Existing VST3\" CLAP_Path=\"C:\\Gone\"/>");
 
-    // The chooser is the system's; this one only notes where it was opened and with what.
+    // The chooser is the system's; this one only notes, one line a call, where it runs and with what.
     FakeCommand zenity("zenity",
-                       "{ printf 'cwd=%s\\n' \"$PWD\"; printf '%s\\n' \"$@\"; printf 'end\\n'; } >> "
-                       "\"$record\"; exit 1");
+                       "{ printf 'cwd=%s' \"$PWD\"; printf '|%s' \"$@\"; printf '|\\n'; } >> \"$record\"; "
+                       "exit 1");
     panel_settings panel(settingsFile(), nullptr);
 
     struct Case
@@ -275,22 +274,27 @@ TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolde
     };
     const Case cases[] = {
         {0, "VST3", existing}, // an existing folder
-        {1, "CLAP", home},     // a folder that is not there: where the system chooses
+        {1, "CLAP", home},     // a folder that is not there: the home folder
         {2, "AAX", home},      // an empty editor
     };
 
-    int ends = 0;
+    int calls = 0;
 
     for (const auto& c : cases)
     {
         panel.buttonClicked(panel.browseButtons[(size_t) c.row].get());
         ASSERT_NE(panel.chooser, nullptr);
 
-        const auto lines = zenity.waitForLines(4 * ++ends);
-        const auto call = ("|" + lines.joinIntoString("|")).fromLastOccurrenceOf("|cwd=", false, false);
+        const auto lines = zenity.waitForLines(++calls);
+        ASSERT_EQ(lines.size(), calls);
+        const auto call = lines[calls - 1];
 
-        EXPECT_TRUE(call.startsWith(c.openedIn.getFullPathName() + "|")) << c.format << ": " << call;
+        // The folder to show ends in a separator, so zenity opens it rather than selecting it.
+        EXPECT_TRUE(call.contains("|--filename=" + c.openedIn.getFullPathName() + "/|"))
+            << c.format << ": " << call;
+        EXPECT_TRUE(call.startsWith("cwd=" + working.folder().getFullPathName() + "|")) << call;
         EXPECT_TRUE(call.contains("|--title=Choose the " + String(c.format) + " install folder|")) << call;
+        EXPECT_TRUE(call.contains("|--file-selection|")) << call;
         EXPECT_TRUE(call.contains("|--directory|")) << call;
         EXPECT_FALSE(call.contains("--save")) << call;
     }
@@ -298,7 +302,7 @@ TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolde
 
 TEST(SettingsPanel, WhileTheFolderDialogIsOpenNothingElseTakesInput)
 {
-    WorkingFolderKept workingFolder;
+    WorkingFolder working;
     TempWinePrefix prefix;
     FakeCommand zenity("zenity", "sleep 10");
     MainComponent main;
@@ -328,7 +332,8 @@ TEST(SettingsPanel, WhileTheFolderDialogIsOpenNothingElseTakesInput)
 // cannot name exactly is refused at the choice: nothing written, nothing reported, the row as it was.
 TEST(SettingsPanel, AFolderTheSettingsFileCannotNameExactlyIsRefusedAtTheChoice)
 {
-    const std::string file = "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\" AAX_Path=\"C:\\A\"/>";
+    const std::string file =
+        "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\" AAX_Path=\"C:\\A\"/>";
 
     struct Case
     {
@@ -360,7 +365,9 @@ TEST(SettingsPanel, AFolderTheSettingsFileCannotNameExactlyIsRefusedAtTheChoice)
 
         std::vector<Report> reports;
         panel_settings panel(settingsFile(),
-                             [&](const String& key, const String& path) { reports.push_back({key, path}); });
+                             [&](const String& key, const String& path) {
+                                 reports.push_back({key, path});
+                             });
         const auto before = editorTexts(panel);
 
         panel.folderChosen(2, chosen);
@@ -420,7 +427,9 @@ TEST(SettingsPanel, TheFolderDialogsAnswerIsTakenExactlyAndLeavesTheWorkingFolde
                                          : String("exit 1"));
         std::vector<Report> reports;
         panel_settings panel(settingsFile(),
-                             [&](const String& key, const String& path) { reports.push_back({key, path}); });
+                             [&](const String& key, const String& path) {
+                                 reports.push_back({key, path});
+                             });
 
         panel.buttonClicked(panel.browseButtons[2].get());
         EXPECT_EQ(File::getCurrentWorkingDirectory(), working.folder()) << "while the dialog is open";
