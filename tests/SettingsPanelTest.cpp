@@ -12,6 +12,7 @@
 #include "tests/PixelChecks.h"
 #include "tests/TempWinePrefix.h"
 #include "tests/WorkingFolder.h"
+#include "theme/CustomLookAndFeel.h"
 #include "theme/Palette.h"
 
 #include <string>
@@ -37,6 +38,14 @@ StringArray editorTexts(const panel_settings& panel)
 
     return texts;
 }
+
+// Draws with the program's typeface for as long as it lives, as the running installer does.
+struct ProgramLookAndFeel
+{
+    ProgramLookAndFeel() { LookAndFeel::setDefaultLookAndFeel(&lookAndFeel); }
+    ~ProgramLookAndFeel() { LookAndFeel::setDefaultLookAndFeel(nullptr); }
+    CustomLookAndFeel lookAndFeel;
+};
 
 struct Report
 {
@@ -335,24 +344,29 @@ TEST(SettingsPanel, AFolderTheSettingsFileCannotNameExactlyIsRefusedAtTheChoice)
     const std::string file =
         "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\" AAX_Path=\"C:\\A\"/>";
 
+    const String blank = "Not saved: a folder name ends in a blank, which the settings cannot keep.";
+    const String dot = "Not saved: a folder name ends in a dot, which the settings cannot keep.";
+    const String backslash = "Not saved: a folder name holds a backslash, which the settings cannot keep.";
+    const String inexact = "Not saved: the settings cannot name this folder exactly.";
+
     struct Case
     {
         const char* chosen; // below the prefix
-        bool accepted;
+        String refusal;     // empty: taken
     };
     const Case cases[] = {
-        {"drive_c/Plain", true},
-        {"drive_c/ leading blank", true},
-        {"drive_c/a.b/c d", true},
-        {"drive_c/caf\xc3\xa9", true},
-        {"dosdevices/d:/Avid", true},
-        {"outside the drives", true},
-        {"drive_c/foo ", false},
-        {"drive_c/foo /bar", false},
-        {"drive_c/foo.", false},
-        {"drive_c/a\\b", false},
+        {"drive_c/Plain", {}},
+        {"drive_c/ leading blank", {}},
+        {"drive_c/a.b/c d", {}},
+        {"drive_c/caf\xc3\xa9", {}},
+        {"dosdevices/d:/Avid", {}},
+        {"outside the drives", {}},
+        {"drive_c/foo ", blank},
+        {"drive_c/foo /bar", blank},
+        {"drive_c/foo.", dot},
+        {"drive_c/a\\b", backslash},
         // Wine's own link for C: leads to drive_c, but the file would name drive_c's folder, not this one.
-        {"dosdevices/c:/Plain", false},
+        {"dosdevices/c:/Plain", inexact},
     };
 
     for (const auto& c : cases)
@@ -371,8 +385,10 @@ TEST(SettingsPanel, AFolderTheSettingsFileCannotNameExactlyIsRefusedAtTheChoice)
         const auto before = editorTexts(panel);
 
         panel.folderChosen(2, chosen);
+        EXPECT_EQ(panel.refusal, c.refusal);
+        EXPECT_EQ(panel_settings::refusalOf(chosen), c.refusal);
 
-        if (c.accepted)
+        if (c.refusal.isEmpty())
         {
             ASSERT_EQ(reports.size(), 1u);
             EXPECT_EQ(reports[0].path, chosen.getFullPathName());
@@ -385,6 +401,68 @@ TEST(SettingsPanel, AFolderTheSettingsFileCannotNameExactlyIsRefusedAtTheChoice)
             EXPECT_EQ(reports.size(), 0u);
             EXPECT_EQ(bytesOf(settingsFile()), file);
             EXPECT_EQ(editorTexts(panel).joinIntoString("|"), before.joinIntoString("|"));
+
+            // The next choice that is taken, or a cancel, clears the line.
+            panel.folderChosen(2, File());
+            EXPECT_EQ(panel.refusal, "");
+        }
+    }
+}
+
+// The line stands in the free band between the rows and the note, in the panel's text, and goes again
+// with the next answer of the dialog.
+TEST(SettingsPanel, ARefusalIsALineOfTextBetweenTheRowsAndTheNote)
+{
+    TempWinePrefix prefix;
+    ProgramLookAndFeel programLook;
+    writeBytes(settingsFile(), "<S VST3_Path=\"C:\\V\"/>");
+    const auto refused = prefix.driveC().getChildFile("ends in a blank ");
+    ASSERT_TRUE(refused.createDirectory().wasOk());
+
+    for (const int width : {600, 1000})
+    {
+        SCOPED_TRACE(width);
+        panel_settings panel(settingsFile(), nullptr);
+        panel.u = (float) width * 0.01f;
+        panel.setBounds(0, 0, width, width);
+        const auto line = panel.refusalArea();
+        const auto lastRow = panel.browseButtons.back()->getBounds();
+        EXPECT_GT(line.getY(), lastRow.getBottom());
+        EXPECT_LT(line.getBottom(), panel.noteArea().getY());
+
+        const auto before = render(panel);
+        panel.folderChosen(0, refused);
+        const auto shown = render(panel);
+        panel.folderChosen(0, File());
+        const auto cleared = render(panel);
+
+        int changedInside = 0, changedOutside = 0, notCleared = 0, brightestInside = 0;
+
+        for (int y = 0; y < width; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const bool changed = shown.getPixelAt(x, y) != before.getPixelAt(x, y);
+                (line.contains(x, y) ? changedInside : changedOutside) += changed ? 1 : 0;
+                if (line.contains(x, y))
+                    brightestInside = jmax(brightestInside, (int) shown.getPixelAt(x, y).getRed());
+
+                notCleared += cleared.getPixelAt(x, y) != before.getPixelAt(x, y) ? 1 : 0;
+            }
+
+        EXPECT_GT(changedInside, 100) << "the line is drawn";
+        EXPECT_EQ(changedOutside, 0) << "nothing else changes";
+        // Thin strokes are blended with the background; the fullest ones reach the text colour, and none
+        // is brighter.
+        EXPECT_LE(brightestInside, Palette::text.getRed() + 1) << "in the panel's text colour";
+        EXPECT_GE(brightestInside, Palette::text.getRed() - 8) << "in the panel's text colour";
+        EXPECT_EQ(notCleared, 0) << "the next answer takes the line away";
+
+        if (auto* folder = std::getenv("VEL_TEST_SHOTS"))
+        {
+            FileOutputStream out(File(folder).getChildFile("settings_refusal_" + String(width) + ".png"));
+            out.setPosition(0);
+            out.truncate();
+            PNGImageFormat().writeImageToStream(shown, out);
         }
     }
 }
