@@ -14,7 +14,7 @@ namespace
 const String browsePrefix = "BROWSE";
 
 // While it lives, no other component of the program takes mouse or key input. The folder dialog is
-// modal to the window on Windows, but the framework's dialog elsewhere (zenity) is a program of its own
+// modal to the window on Windows, but the desktop's dialog elsewhere (zenity) is a program of its own
 // that leaves the window taking clicks: a second BROWSE would close the first dialog unanswered.
 struct InputBlock : Component
 {

@@ -8,6 +8,7 @@
 #include "platform/ProgramOnPath.h"
 
 #include <cerrno>
+#include <csignal>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -58,11 +59,14 @@ bool LinkOpener::open(const String& address)
     std::string argument = address.toStdString();
     char* const arguments[] = {program.data(), argument.data(), nullptr};
 
-    // In a session of its own, as if the user had started it: a browser that the handler starts is not
-    // ended by what ends the installer's terminal session.
+    // In a session of its own and with no signal blocked, as if the user had started it: a browser that
+    // the handler starts is not ended by what ends the installer's terminal session.
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
 
     pid_t handler = 0;
     const bool started =
