@@ -9,6 +9,7 @@
 #include "panels/panel_eula.h"
 #include "panels/panel_settings.h"
 #include "panels/panel_support.h"
+#include "platform/LinkOpener.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
 #include "theme/ButtonFaces.h"
@@ -382,7 +383,7 @@ void MainComponent::buttonClicked(Button* button)
     // Whether the system could open the address is not shown.
     if (name == "WEBSITE" || name == "MANUAL")
     {
-        (name == "WEBSITE" ? productPageUrl : manualUrl).launchInDefaultBrowser();
+        LinkOpener::open((name == "WEBSITE" ? productPageUrl : manualUrl).toString(false));
         return;
     }
 

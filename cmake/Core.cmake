@@ -14,6 +14,9 @@ add_library(vel_core STATIC
     platform/BundleLock.cpp
     platform/WineRepaints.cpp
     platform/WindowsVersion.cpp
+    platform/ProgramOnPath.cpp
+    platform/LinkOpener.cpp
+    platform/FolderDialog.cpp
     app/NameTables.cpp
     app/PluginFormat.cpp
     app/SettingsDocument.cpp

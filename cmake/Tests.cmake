@@ -32,7 +32,9 @@ add_executable(vel_tests
     tests/MainScreenPaintTest.cpp
     tests/HoverHelpLineTest.cpp
     tests/ReleaseOffButtonTest.cpp
-    tests/MainWindowTest.cpp)
+    tests/MainWindowTest.cpp
+    tests/LinkOpenerTest.cpp
+    tests/FolderDialogTest.cpp)
 target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest X11::X11)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
@@ -151,3 +153,9 @@ add_test(NAME fuzz_settings_read
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_settings_fuzz.sh" "${CMAKE_SOURCE_DIR}"
             "${CMAKE_BINARY_DIR}/fuzz/settings_read" 20)
 set_tests_properties(fuzz_settings_read PROPERTIES TIMEOUT 300)
+
+# The real program's links never run a program named like their address, even after the folder dialog
+# opened in a folder that holds one.
+add_test(NAME e2e_links
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/links_test.sh" "$<TARGET_FILE:vel_installer>")
+set_tests_properties(e2e_links PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)

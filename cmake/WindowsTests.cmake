@@ -67,6 +67,7 @@ add_executable(windows_disk_tests
     tests/windows/MachineWindowsTest.cpp
     tests/windows/SupportMailWindowsTest.cpp
     tests/windows/WindowsPathWindowsTest.cpp
+    tests/windows/LinkOpenerWindowsTest.cpp
     tests/FolderSnapshot.cpp)
 target_link_libraries(windows_disk_tests PRIVATE vel_core gtest gtest_main)
 add_executable(bundle_tool tests/bundle_tool.cpp)
@@ -76,8 +77,13 @@ foreach(tool windows_disk_tests bundle_tool)
 endforeach()
 add_dependencies(windows_disk_tests bundle_tool)
 
-add_test(NAME wine_disk_core COMMAND wine "$<TARGET_FILE:windows_disk_tests>")
-set_tests_properties(wine_disk_core PROPERTIES
+add_test(NAME wine_disk_core COMMAND wine "$<TARGET_FILE:windows_disk_tests>" --gtest_filter=-WindowsLinks.*)
+
+# The links of the Windows program reach the system's handler as they are.
+add_test(NAME wine_links
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/links_test.sh" "$<TARGET_FILE:windows_disk_tests>")
+
+set_tests_properties(wine_disk_core wine_links PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
     RUN_SERIAL TRUE

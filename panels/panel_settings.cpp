@@ -14,7 +14,7 @@ namespace
 const String browsePrefix = "BROWSE";
 
 // While it lives, no other component of the program takes mouse or key input. The folder dialog is
-// modal to the window on Windows, but the framework's dialog elsewhere (zenity) is a program of its own
+// modal to the window on Windows, but the desktop's dialog elsewhere (zenity) is a program of its own
 // that leaves the window taking clicks: a second BROWSE would close the first dialog unanswered.
 struct InputBlock : Component
 {
@@ -80,6 +80,12 @@ Rectangle<int> panel_settings::noteArea() const
     return {roundToInt(4.0f * u), roundToInt(50.0f * u), roundToInt(92.0f * u), roundToInt(20.0f * u)};
 }
 
+// In the free band between the last row (it ends at 34u) and the note, at the left edge of both.
+Rectangle<int> panel_settings::refusalArea() const
+{
+    return {roundToInt(4.0f * u), roundToInt(39.0f * u), roundToInt(92.0f * u), roundToInt(6.0f * u)};
+}
+
 void panel_settings::paint(Graphics& g)
 {
     PanelShape::paintBackgroundAndTitle(g, u, "SETTINGS");
@@ -97,8 +103,11 @@ void panel_settings::paint(Graphics& g)
         g.drawText("BROWSE", browseButton.getBounds().toFloat(), Justification::centred, true);
     }
 
-    g.setColour(Palette::text.withAlpha(0.7f));
+    g.setColour(Palette::text);
     g.setFont(2.5f * u);
+    g.drawFittedText(refusal, refusalArea(), Justification::centredLeft, 2, 0.0f);
+
+    g.setColour(Palette::text.withAlpha(0.7f));
     g.drawFittedText(note, noteArea(), Justification::topLeft, 3, 0.0f);
 }
 
@@ -138,20 +147,48 @@ void panel_settings::browse(int row)
     const auto initial = current.isDirectory() ? current : File();
 
     // The previous chooser goes only once the new one exists.
-    chooser = std::make_unique<FileChooser>(chooserTitle(formats[row].name), initial, "");
+    chooser = std::make_unique<FolderDialog>(chooserTitle(formats[row].name), initial);
     inputBlock = std::make_unique<InputBlock>();
 
-    // The panel owns the chooser, and a destroyed chooser never calls back: the pointer stays valid.
-    chooser->launchAsync(FileBrowserComponent::openMode | FileBrowserComponent::canSelectDirectories,
-                         [this, row](const FileChooser& finished)
-                         { folderChosen(row, finished.getResult()); });
+    // The panel owns the chooser, and a destroyed chooser never answers: the pointer stays valid.
+    chooser->launch([this, row](const File& chosen) { folderChosen(row, chosen); });
+}
+
+String panel_settings::refusalOf(const File& folder)
+{
+    const auto names =
+        StringArray::fromTokens(folder.getFullPathName(), String::charToString(File::getSeparatorChar()), {});
+
+    for (const auto& name : names)
+    {
+        if (name.endsWithChar(' '))
+            return "Not saved: a folder name ends in a blank, which the settings cannot keep.";
+
+        if (name.endsWithChar('.'))
+            return "Not saved: a folder name ends in a dot, which the settings cannot keep.";
+
+        if (name.containsChar('\\'))
+            return "Not saved: a folder name holds a backslash, which the settings cannot keep.";
+    }
+
+    if (WindowsPath::toNative(WindowsPath::fromNative(folder)) != folder)
+        return "Not saved: the settings cannot name this folder exactly.";
+
+    return {};
 }
 
 void panel_settings::folderChosen(int row, const File& result)
 {
     inputBlock.reset();
+    refusal = {};
+    repaint();
 
     if (result == File())
+        return;
+
+    refusal = refusalOf(result);
+
+    if (refusal.isNotEmpty())
         return;
 
     const auto& format = formats.getReference(row);

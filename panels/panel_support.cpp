@@ -2,6 +2,7 @@
 
 #include "panels/PanelShape.h"
 #include "panels/SupportMail.h"
+#include "platform/LinkOpener.h"
 #include "theme/ButtonFaces.h"
 #include "theme/Palette.h"
 
@@ -155,7 +156,7 @@ void panel_support::buttonClicked(Button* button)
     if (name == "X")
         PanelShape::close(*this);
     else if (name == "DISCORD")
-        URL(discordInviteUrl).launchInDefaultBrowser();
+        LinkOpener::open(discordInviteUrl);
     else if (name == "MAIL")
         sendSupportMail();
 }
@@ -165,5 +166,5 @@ void panel_support::sendSupportMail()
 {
     const auto address =
         SupportMail::mailtoUrl(supportMailAddress, productName, productVersion, SupportMail::currentSystem());
-    URL(address).launchInDefaultBrowser();
+    LinkOpener::open(address);
 }

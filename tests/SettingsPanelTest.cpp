@@ -5,10 +5,14 @@
 #include "app/SettingsFile.h"
 #include "panels/panel_settings.h"
 #include "platform/MachineFolders.h"
+#include "platform/WindowsPath.h"
 #include "tests/FakeCommand.h"
 #include "tests/FileBytes.h"
+#include "tests/MessagePump.h"
 #include "tests/PixelChecks.h"
 #include "tests/TempWinePrefix.h"
+#include "tests/WorkingFolder.h"
+#include "theme/CustomLookAndFeel.h"
 #include "theme/Palette.h"
 
 #include <string>
@@ -35,11 +39,12 @@ StringArray editorTexts(const panel_settings& panel)
     return texts;
 }
 
-// The framework's zenity chooser moves the process into the folder it opens; tests go back afterwards.
-struct WorkingFolderKept
+// Draws with the program's typeface for as long as it lives, as the running installer does.
+struct ProgramLookAndFeel
 {
-    File folder = File::getCurrentWorkingDirectory();
-    ~WorkingFolderKept() { folder.setAsCurrentWorkingDirectory(); }
+    ProgramLookAndFeel() { LookAndFeel::setDefaultLookAndFeel(&lookAndFeel); }
+    ~ProgramLookAndFeel() { LookAndFeel::setDefaultLookAndFeel(nullptr); }
+    CustomLookAndFeel lookAndFeel;
 };
 
 struct Report
@@ -202,6 +207,12 @@ TEST(SettingsPanel, AChosenFolderIsShownWrittenInWindowsFormAndReported)
         const auto before = editorTexts(panel);
         const auto chosen = String(c.chosen).isEmpty() ? File() : prefix.folder().getChildFile(c.chosen);
 
+        // The chooser only answers with a folder that is there.
+        if (chosen != File())
+        {
+            ASSERT_TRUE(chosen.createDirectory().wasOk());
+        }
+
         panel.folderChosen(c.row, chosen);
 
         EXPECT_EQ(bytesOf(settingsFile()), c.after) << c.what;
@@ -251,17 +262,17 @@ TEST(SettingsPanel, TheMainWindowInstallsIntoTheChosenFolderAtOnce)
 
 TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolder)
 {
-    WorkingFolderKept workingFolder;
+    WorkingFolder working;
     TempWinePrefix prefix;
     const auto home = File::getSpecialLocation(File::userHomeDirectory);
     const auto existing = prefix.driveC().getChildFile("Existing VST3");
     ASSERT_TRUE(existing.createDirectory().wasOk());
     writeBytes(settingsFile(), "<S VST3_Path=\"C:\\Existing VST3\" CLAP_Path=\"C:\\Gone\"/>");
 
-    // The chooser is the system's; this one only notes where it was opened and with what.
+    // The chooser is the system's; this one only notes, one line a call, where it runs and with what.
     FakeCommand zenity("zenity",
-                       "{ printf 'cwd=%s\\n' \"$PWD\"; printf '%s\\n' \"$@\"; printf 'end\\n'; } >> "
-                       "\"$record\"; exit 1");
+                       "{ printf 'cwd=%s' \"$PWD\"; printf '|%s' \"$@\"; printf '|\\n'; } >> \"$record\"; "
+                       "exit 1");
     panel_settings panel(settingsFile(), nullptr);
 
     struct Case
@@ -272,22 +283,27 @@ TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolde
     };
     const Case cases[] = {
         {0, "VST3", existing}, // an existing folder
-        {1, "CLAP", home},     // a folder that is not there: where the system chooses
+        {1, "CLAP", home},     // a folder that is not there: the home folder
         {2, "AAX", home},      // an empty editor
     };
 
-    int ends = 0;
+    int calls = 0;
 
     for (const auto& c : cases)
     {
         panel.buttonClicked(panel.browseButtons[(size_t) c.row].get());
         ASSERT_NE(panel.chooser, nullptr);
 
-        const auto lines = zenity.waitForLines(4 * ++ends);
-        const auto call = ("|" + lines.joinIntoString("|")).fromLastOccurrenceOf("|cwd=", false, false);
+        const auto lines = zenity.waitForLines(++calls);
+        ASSERT_EQ(lines.size(), calls);
+        const auto call = lines[calls - 1];
 
-        EXPECT_TRUE(call.startsWith(c.openedIn.getFullPathName() + "|")) << c.format << ": " << call;
+        // The folder to show ends in a separator, so zenity opens it rather than selecting it.
+        EXPECT_TRUE(call.contains("|--filename=" + c.openedIn.getFullPathName() + "/|"))
+            << c.format << ": " << call;
+        EXPECT_TRUE(call.startsWith("cwd=" + working.folder().getFullPathName() + "|")) << call;
         EXPECT_TRUE(call.contains("|--title=Choose the " + String(c.format) + " install folder|")) << call;
+        EXPECT_TRUE(call.contains("|--file-selection|")) << call;
         EXPECT_TRUE(call.contains("|--directory|")) << call;
         EXPECT_FALSE(call.contains("--save")) << call;
     }
@@ -295,7 +311,7 @@ TEST(SettingsPanel, BrowseOpensTheSystemsFolderChooserForItsRowAtTheEditorsFolde
 
 TEST(SettingsPanel, WhileTheFolderDialogIsOpenNothingElseTakesInput)
 {
-    WorkingFolderKept workingFolder;
+    WorkingFolder working;
     TempWinePrefix prefix;
     FakeCommand zenity("zenity", "sleep 10");
     MainComponent main;
@@ -318,4 +334,198 @@ TEST(SettingsPanel, WhileTheFolderDialogIsOpenNothingElseTakesInput)
 
     for (auto* other : others)
         EXPECT_FALSE(other->isCurrentlyBlockedByAnotherModalComponent()) << other->getName();
+}
+
+// The settings file holds Windows paths that every installer of the maker reads, on Windows too, where a
+// name ending in a blank or a dot loses them and a backslash parts two names. A folder that the file
+// cannot name exactly is refused at the choice: nothing written, nothing reported, the row as it was.
+TEST(SettingsPanel, AFolderTheSettingsFileCannotNameExactlyIsRefusedAtTheChoice)
+{
+    const std::string file =
+        "<Plugin_Manager_Settings CLAP_Path=\"C:\\C\" VST3_Path=\"C:\\V\" AAX_Path=\"C:\\A\"/>";
+
+    const String blank = "Not saved: a folder name ends in a blank, which the settings cannot keep.";
+    const String dot = "Not saved: a folder name ends in a dot, which the settings cannot keep.";
+    const String backslash = "Not saved: a folder name holds a backslash, which the settings cannot keep.";
+    const String inexact = "Not saved: the settings cannot name this folder exactly.";
+
+    struct Case
+    {
+        const char* chosen; // below the prefix
+        String refusal;     // empty: taken
+    };
+    const Case cases[] = {
+        {"drive_c/Plain", {}},
+        {"drive_c/ leading blank", {}},
+        {"drive_c/a.b/c d", {}},
+        {"drive_c/caf\xc3\xa9", {}},
+        {"dosdevices/d:/Avid", {}},
+        {"outside the drives", {}},
+        {"drive_c/foo ", blank},
+        {"drive_c/foo /bar", blank},
+        {"drive_c/foo.", dot},
+        {"drive_c/a\\b", backslash},
+        // Wine's own link for C: leads to drive_c, but the file would name drive_c's folder, not this one.
+        {"dosdevices/c:/Plain", inexact},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chosen);
+        TempWinePrefix prefix;
+        writeBytes(settingsFile(), file);
+        const auto chosen = prefix.folder().getChildFile(String::fromUTF8(c.chosen));
+        ASSERT_TRUE(chosen.createDirectory().wasOk());
+
+        std::vector<Report> reports;
+        panel_settings panel(settingsFile(),
+                             [&](const String& key, const String& path) {
+                                 reports.push_back({key, path});
+                             });
+        const auto before = editorTexts(panel);
+
+        panel.folderChosen(2, chosen);
+        EXPECT_EQ(panel.refusal, c.refusal);
+        EXPECT_EQ(panel_settings::refusalOf(chosen), c.refusal);
+
+        if (c.refusal.isEmpty())
+        {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].path, chosen.getFullPathName());
+            EXPECT_EQ(SettingsDocument::load(settingsFile())->getStringAttribute("AAX_Path"),
+                      WindowsPath::fromNative(chosen));
+            EXPECT_EQ(editorTexts(panel)[2], WindowsPath::fromNative(chosen));
+        }
+        else
+        {
+            EXPECT_EQ(reports.size(), 0u);
+            EXPECT_EQ(bytesOf(settingsFile()), file);
+            EXPECT_EQ(editorTexts(panel).joinIntoString("|"), before.joinIntoString("|"));
+
+            // The next choice that is taken, or a cancel, clears the line.
+            panel.folderChosen(2, File());
+            EXPECT_EQ(panel.refusal, "");
+        }
+    }
+}
+
+// The line stands in the free band between the rows and the note, in the panel's text, and goes again
+// with the next answer of the dialog.
+TEST(SettingsPanel, ARefusalIsALineOfTextBetweenTheRowsAndTheNote)
+{
+    TempWinePrefix prefix;
+    ProgramLookAndFeel programLook;
+    writeBytes(settingsFile(), "<S VST3_Path=\"C:\\V\"/>");
+    const auto refused = prefix.driveC().getChildFile("ends in a blank ");
+    ASSERT_TRUE(refused.createDirectory().wasOk());
+
+    for (const int width : {600, 1000})
+    {
+        SCOPED_TRACE(width);
+        panel_settings panel(settingsFile(), nullptr);
+        panel.u = (float) width * 0.01f;
+        panel.setBounds(0, 0, width, width);
+        const auto line = panel.refusalArea();
+        const auto lastRow = panel.browseButtons.back()->getBounds();
+        EXPECT_GT(line.getY(), lastRow.getBottom());
+        EXPECT_LT(line.getBottom(), panel.noteArea().getY());
+
+        const auto before = render(panel);
+        panel.folderChosen(0, refused);
+        const auto shown = render(panel);
+        panel.folderChosen(0, File());
+        const auto cleared = render(panel);
+
+        int changedInside = 0, changedOutside = 0, notCleared = 0, brightestInside = 0;
+
+        for (int y = 0; y < width; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const bool changed = shown.getPixelAt(x, y) != before.getPixelAt(x, y);
+                (line.contains(x, y) ? changedInside : changedOutside) += changed ? 1 : 0;
+                if (line.contains(x, y))
+                    brightestInside = jmax(brightestInside, (int) shown.getPixelAt(x, y).getRed());
+
+                notCleared += cleared.getPixelAt(x, y) != before.getPixelAt(x, y) ? 1 : 0;
+            }
+
+        EXPECT_GT(changedInside, 100) << "the line is drawn";
+        EXPECT_EQ(changedOutside, 0) << "nothing else changes";
+        // Thin strokes are blended with the background; the fullest ones reach the text colour, and none
+        // is brighter.
+        EXPECT_LE(brightestInside, Palette::text.getRed() + 1) << "in the panel's text colour";
+        EXPECT_GE(brightestInside, Palette::text.getRed() - 8) << "in the panel's text colour";
+        EXPECT_EQ(notCleared, 0) << "the next answer takes the line away";
+
+        if (auto* folder = std::getenv("VEL_TEST_SHOTS"))
+        {
+            FileOutputStream out(File(folder).getChildFile("settings_refusal_" + String(width) + ".png"));
+            out.setPosition(0);
+            out.truncate();
+            PNGImageFormat().writeImageToStream(shown, out);
+        }
+    }
+}
+
+// The dialog's answer is the chosen folder byte for byte, and neither the dialog nor its answer moves
+// the process out of its working folder: a relative name used later would otherwise be looked up in
+// the folder the dialog opened.
+TEST(SettingsPanel, TheFolderDialogsAnswerIsTakenExactlyAndLeavesTheWorkingFolderAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        const char* chosen; // below the prefix; nullptr: cancelled
+        bool written;
+    };
+    const Case cases[] = {
+        {"cancelled", nullptr, false},
+        {"a folder chosen", "drive_c/Chosen AAX", true},
+        {"a folder whose name ends in a blank", "drive_c/Chosen AAX ", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWinePrefix prefix;
+        WorkingFolder working;
+        const auto start = prefix.driveC().getChildFile("Existing AAX");
+        ASSERT_TRUE(start.createDirectory().wasOk());
+        writeBytes(settingsFile(), "<S AAX_Path=\"C:\\Existing AAX\"/>");
+        const auto before = bytesOf(settingsFile());
+
+        const auto chosen = c.chosen != nullptr ? prefix.folder().getChildFile(c.chosen) : File();
+        if (c.chosen != nullptr)
+        {
+            ASSERT_TRUE(chosen.createDirectory().wasOk());
+        }
+
+        FakeCommand zenity("zenity", c.chosen != nullptr
+                                         ? "printf '%s\\n' " + chosen.getFullPathName().quoted('\'')
+                                         : String("exit 1"));
+        std::vector<Report> reports;
+        panel_settings panel(settingsFile(),
+                             [&](const String& key, const String& path) {
+                                 reports.push_back({key, path});
+                             });
+
+        panel.buttonClicked(panel.browseButtons[2].get());
+        EXPECT_EQ(File::getCurrentWorkingDirectory(), working.folder()) << "while the dialog is open";
+
+        ASSERT_TRUE(runMessagesUntil([&] { return panel.inputBlock == nullptr; })) << "no answer came";
+        EXPECT_EQ(File::getCurrentWorkingDirectory(), working.folder()) << "after its answer";
+
+        if (c.written)
+        {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].path, chosen.getFullPathName());
+            EXPECT_EQ(SettingsDocument::load(settingsFile())->getStringAttribute("AAX_Path"),
+                      "C:\\Chosen AAX");
+        }
+        else
+        {
+            EXPECT_EQ(reports.size(), 0u);
+            EXPECT_EQ(bytesOf(settingsFile()), before);
+        }
+    }
 }

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "app/MainComponent.h"
+#include "panels/SupportMail.h"
+#include "panels/panel_support.h"
+#include "tests/FakeCommand.h"
+#include "tests/TempWinePrefix.h"
+#include "tests/WorkingFolder.h"
+
+#include <set>
+#include <unistd.h>
+
+using namespace juce;
+
+namespace
+{
+TextButton& sideButton(MainComponent& main, const String& name)
+{
+    for (auto& button : main.sideButtons)
+        if (button->getName() == name)
+            return *button;
+
+    std::abort();
+}
+
+void clickLink(MainComponent& main, const String& name)
+{
+    if (name == "WEBSITE" || name == "MANUAL")
+        return main.buttonClicked(&sideButton(main, name));
+
+    main.buttonClicked(&sideButton(main, "SUPPORT"));
+    auto& panel = *main.supportPanel;
+    panel.buttonClicked(name == "DISCORD" ? panel.discordButton.get() : panel.mailButton.get());
+}
+
+// Processes of this one that have ended and were never waited for.
+std::set<String> zombieChildren()
+{
+    std::set<String> zombies;
+    const auto self = String((int) getpid());
+
+    for (const auto& entry : RangedDirectoryIterator(File("/proc"), false, "*", File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
+        const auto fields =
+            StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false).trim(), " ", {});
+
+        if (fields.size() > 2 && fields[0] == "Z" && fields[1] == self)
+            zombies.insert(entry.getFile().getFileName());
+    }
+
+    return zombies;
+}
+
+bool leavesNoZombieBeyond(const std::set<String>& before)
+{
+    for (int waited = 0; waited < 5000; waited += 20)
+    {
+        const auto now = zombieChildren();
+
+        if (std::includes(before.begin(), before.end(), now.begin(), now.end()))
+            return true;
+
+        Thread::sleep(20);
+    }
+
+    return false;
+}
+
+// A program at the address's name taken as a path relative to the working folder ("https:" and
+// "velmora.example" are folders, the last part the program), which notes in `marker` that it ran. A
+// name that no file system can hold (the support e-mail is longer than a file name may be) plants
+// nothing.
+void plantProgramAt(const File& folder, const String& address, const File& marker)
+{
+    auto parts = StringArray::fromTokens(address, "/", {});
+    parts.removeEmptyStrings();
+    auto program = folder;
+
+    for (const auto& part : parts)
+        program = program.getChildFile(part);
+
+    if (program.getFileName().getNumBytesAsUTF8() > 255)
+        return;
+
+    ASSERT_TRUE(program.getParentDirectory().createDirectory().wasOk()) << address;
+    ASSERT_TRUE(program.replaceWithText(
+        "#!/bin/sh\necho ran >> " + marker.getFullPathName().quoted('\'') + "\n", false, false, "\n"));
+    ASSERT_TRUE(program.setExecutePermission(true));
+}
+} // namespace
+
+TEST(Links, EachLinkGoesToXdgOpenAsItsOneArgumentAndNeverRunsAProgramOfItsName)
+{
+    struct Case
+    {
+        const char* button;
+        String address;
+    };
+    const Case cases[] = {
+        {"WEBSITE", "https://velmora.example/products/nimbral2"},
+        {"MANUAL", "https://velmora.example/manuals/Nimbral2-Manual.pdf"},
+        {"DISCORD", panel_support::discordInviteUrl},
+        {"MAIL", SupportMail::mailtoUrl(panel_support::supportMailAddress, "Nimbral2", "2.3.0",
+                                        SupportMail::currentSystem())},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        TempWinePrefix prefix;
+        WorkingFolder working;
+        const auto marker = prefix.folder().getChildFile("planted program ran");
+        plantProgramAt(working.folder(), c.address, marker);
+        FakeCommand xdgOpen("xdg-open", "{ printf 'count=%s\\n' \"$#\"; printf 'argument=%s\\n' \"$@\"; } >> "
+                                        "\"$record\"");
+        MainComponent main;
+        const auto zombiesBefore = zombieChildren();
+
+        clickLink(main, c.button);
+
+        EXPECT_EQ(xdgOpen.waitForLines(2), StringArray("count=1", "argument=" + c.address));
+        EXPECT_FALSE(marker.exists()) << "the program planted at the address ran";
+        EXPECT_TRUE(leavesNoZombieBeyond(zombiesBefore)) << "the handler's process was never waited for";
+        EXPECT_EQ(File::getCurrentWorkingDirectory(), working.folder());
+    }
+}
