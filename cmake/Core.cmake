@@ -9,7 +9,7 @@ add_library(vel_core STATIC
     platform/SquareWindow.cpp
     platform/RegularFile.cpp
     platform/PeFileVersion.cpp
-    platform/DiskItems.cpp
+    platform/OpenFolder.cpp
     platform/BundleLock.cpp
     platform/WineRepaints.cpp
     app/NameTables.cpp
