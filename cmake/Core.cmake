@@ -77,4 +77,7 @@ if(WIN32)
     find_package(JPEG REQUIRED)
     target_link_libraries(vel_core PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
     target_include_directories(vel_core BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/platform/mingw")
+
+    # A bundle is worked on by names relative to folder handles, which only the NT layer offers.
+    target_link_libraries(vel_core PRIVATE ntdll)
 endif()

@@ -13,7 +13,56 @@ using namespace juce;
 
 #if JUCE_WINDOWS
 
-// WINDOWS-HALF
+// A named mutex keyed on the install folder's identity (its volume and its file index), so that every
+// spelling of the folder (another case, a short name, a second drive letter, a junction) meets the same
+// lock. No file is left behind, and a mutex abandoned by a process that died counts as free.
+struct BundleLock::Handle
+{
+    HANDLE mutex = nullptr;
+    bool held = false;
+};
+
+namespace
+{
+// Across sessions where the system allows it (an elevated copy and a plain one), in this session where not.
+HANDLE mutexFor(const OpenFolder::Identity& identity)
+{
+    const auto name = "vel_installer-folder-" + String::toHexString((int64) identity.device) + "-"
+                      + String::toHexString((int64) identity.item);
+
+    for (const auto* scope : {"Global\\", "Local\\"})
+        if (auto* mutex = CreateMutexW(nullptr, FALSE, (scope + name).toWideCharPointer()))
+            return mutex;
+
+    return nullptr;
+}
+} // namespace
+
+BundleLock::BundleLock(const OpenFolder& installFolder, int waitMillis) : handle(std::make_unique<Handle>())
+{
+    OpenFolder::Identity identity;
+
+    if (!installFolder.identify(identity) || (handle->mutex = mutexFor(identity)) == nullptr)
+        return;
+
+    const auto result = WaitForSingleObject(handle->mutex, (DWORD) jmax(0, waitMillis));
+    handle->held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+BundleLock::~BundleLock()
+{
+    if (handle->held)
+        ReleaseMutex(handle->mutex);
+
+    if (handle->mutex != nullptr)
+        CloseHandle(handle->mutex);
+}
+
+bool BundleLock::isHeld() const
+{
+    return handle->held;
+}
+
 
 #else
 
