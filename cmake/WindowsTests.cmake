@@ -56,6 +56,7 @@ add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FR
 
 add_executable(windows_disk_tests
     tests/windows/BundleWindowsTest.cpp
+    tests/windows/BundleOutsideWindowsTest.cpp
     tests/windows/MachineWindowsTest.cpp
     tests/FolderSnapshot.cpp)
 target_link_libraries(windows_disk_tests PRIVATE vel_core gtest gtest_main)
@@ -66,7 +67,8 @@ foreach(tool windows_disk_tests bundle_tool)
 endforeach()
 add_dependencies(windows_disk_tests bundle_tool)
 
-add_test(NAME wine_disk_core COMMAND wine "$<TARGET_FILE:windows_disk_tests>")
+add_test(NAME wine_disk_core
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wine_disk_core.sh" "$<TARGET_FILE:windows_disk_tests>")
 set_tests_properties(wine_disk_core PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="

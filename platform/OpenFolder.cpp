@@ -175,6 +175,49 @@ bool volumeOf(HANDLE handle, Volume& volume)
     return true;
 }
 
+// Each name inside with its file index; false when the folder cannot be listed completely.
+bool listAt(HANDLE folder, std::vector<std::pair<std::wstring, LONGLONG>>& entries)
+{
+    // Aligned for the records, which hold 64-bit fields.
+    std::vector<LONGLONG> buffer(8192);
+    auto infoClass = FileIdBothDirectoryRestartInfo;
+
+    for (;;)
+    {
+        if (!GetFileInformationByHandleEx(folder, infoClass, buffer.data(),
+                                          (DWORD) (buffer.size() * sizeof(LONGLONG))))
+            return GetLastError() == ERROR_NO_MORE_FILES;
+
+        infoClass = FileIdBothDirectoryInfo;
+        auto* record = reinterpret_cast<const char*>(buffer.data());
+
+        for (;;)
+        {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
+            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
+
+            if (name != L"." && name != L"..")
+                entries.emplace_back(std::move(name), entry->FileId.QuadPart);
+
+            if (entry->NextEntryOffset == 0)
+                break;
+
+            record += entry->NextEntryOffset;
+        }
+    }
+}
+
+bool listAt(HANDLE folder, std::vector<std::wstring>& names)
+{
+    std::vector<std::pair<std::wstring, LONGLONG>> entries;
+    const bool complete = listAt(folder, entries);
+
+    for (auto& entry : entries)
+        names.push_back(std::move(entry.first));
+
+    return complete;
+}
+
 // The item's path from its volume's root, as the file system knows the item it has open.
 bool pathOf(HANDLE handle, std::wstring& path)
 {
@@ -185,6 +228,38 @@ bool pathOf(HANDLE handle, std::wstring& path)
         return false;
 
     path.assign(info->FileName, info->FileNameLength / sizeof(WCHAR));
+    return true;
+}
+
+bool isSamePath(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), (int) a.size(), b.c_str(), (int) b.size(), TRUE) == CSTR_EQUAL;
+}
+
+LONGLONG fileIndexOf(HANDLE item)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+
+    if (!GetFileInformationByHandle(item, &info))
+        return -1;
+
+    return (LONGLONG) (((uint64) info.nFileIndexHigh << 32) | info.nFileIndexLow);
+}
+
+// Whether nothing else in the folder (nor the folder itself) is the open item: a link to a sibling
+// would share the sibling's file index in the listing.
+bool isTheOnlyNameOf(HANDLE folder, HANDLE item, const std::wstring& name)
+{
+    const auto index = fileIndexOf(item);
+    std::vector<std::pair<std::wstring, LONGLONG>> entries;
+
+    if (index < 0 || index == fileIndexOf(folder) || !listAt(folder, entries))
+        return false;
+
+    for (const auto& [other, otherIndex] : entries)
+        if (otherIndex == index && other != name)
+            return false;
+
     return true;
 }
 
@@ -201,10 +276,15 @@ bool liesAt(HANDLE folder, HANDLE item, const std::wstring& name)
     if (folderPath.empty() || folderPath.back() != L'\\')
         folderPath += L'\\';
 
-    folderPath += name;
-    return CompareStringOrdinal(folderPath.c_str(), (int) folderPath.size(), itemPath.c_str(),
-                                (int) itemPath.size(), TRUE)
-           == CSTR_EQUAL;
+    if (isSamePath(itemPath, folderPath + name))
+        return true;
+
+    // Wine gives the path of a name that ends in dots or spaces without them, which might also be the
+    // path of a sibling that a link leads to.
+    const auto kept = name.find_last_not_of(L". ");
+    const auto trimmed = kept == std::wstring::npos ? std::wstring() : name.substr(0, kept + 1);
+
+    return trimmed != name && isSamePath(itemPath, folderPath + trimmed) && isTheOnlyNameOf(folder, item, name);
 }
 
 // What an open item is. `followed` is a link that the system opened as its target: nothing of it may
@@ -238,36 +318,6 @@ bool sameVolume(HANDLE item, const Volume& where)
 {
     Volume its;
     return volumeOf(item, its) && its == where;
-}
-
-bool listAt(HANDLE folder, std::vector<std::wstring>& names)
-{
-    // Aligned for the records, which hold 64-bit fields.
-    std::vector<LONGLONG> buffer(8192);
-    auto infoClass = FileIdBothDirectoryRestartInfo;
-
-    for (;;)
-    {
-        if (!GetFileInformationByHandleEx(folder, infoClass, buffer.data(), (DWORD) (buffer.size() * sizeof(LONGLONG))))
-            return GetLastError() == ERROR_NO_MORE_FILES;
-
-        infoClass = FileIdBothDirectoryInfo;
-        auto* record = reinterpret_cast<const char*>(buffer.data());
-
-        for (;;)
-        {
-            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
-            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
-
-            if (name != L"." && name != L"..")
-                names.push_back(std::move(name));
-
-            if (entry->NextEntryOffset == 0)
-                break;
-
-            record += entry->NextEntryOffset;
-        }
-    }
 }
 
 bool setAttributes(HANDLE item, DWORD attributes)

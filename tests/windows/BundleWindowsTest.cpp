@@ -337,10 +337,6 @@ MemoryBlock realVst3Archive()
     return MemoryBlock(format.payload, (size_t) format.payloadSize);
 }
 
-File bundleTool()
-{
-    return File::getSpecialLocation(File::currentExecutableFile).getSiblingFile("bundle_tool.exe");
-}
 } // namespace
 
 // Installs in a process of their own, killed at moments spread over a whole run of one, each settled
@@ -398,27 +394,6 @@ TEST(WindowsSettle, AnInstallKilledAtAnyMomentIsSettledToTheWholeOldOrTheWholeNe
               << " ms left work to settle" << std::endl;
 }
 
-namespace
-{
-// bundle_tool.exe holding the bundle's lock for a while, as another copy of the installer at work.
-struct OtherCopy
-{
-    ChildProcess process;
-
-    OtherCopy(const File& bundle, int millis)
-    {
-        process.start(
-            StringArray{bundleTool().getFullPathName(), "hold", bundle.getFullPathName(), String(millis)});
-    }
-
-    // Once it says so, it holds the lock.
-    bool holds()
-    {
-        char said[8] = {};
-        return process.readProcessOutput(said, 4) == 4 && String(said, 4) == "held";
-    }
-};
-} // namespace
 
 TEST(WindowsTwoCopies, AnotherCopyAtWorkMakesThisOneGiveUpAfterABoundedWaitWithoutTouchingAnything)
 {
