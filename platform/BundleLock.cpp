@@ -63,7 +63,6 @@ bool BundleLock::isHeld() const
     return handle->held;
 }
 
-
 #else
 
 // flock on a descriptor of the install folder itself: every path to the folder meets the same lock, it

@@ -100,10 +100,7 @@ struct UniqueHandle
     }
     ~UniqueHandle() { close(); }
 
-    bool close()
-    {
-        return handle == nullptr || CloseHandle(std::exchange(handle, nullptr)) != 0;
-    }
+    bool close() { return handle == nullptr || CloseHandle(std::exchange(handle, nullptr)) != 0; }
 };
 
 // A name of one element: a separator, a stream (":"), ".." or nothing would reach beyond the folder.
@@ -130,11 +127,10 @@ NTSTATUS openAt(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULO
     IO_STATUS_BLOCK io = {};
     HANDLE handle = nullptr;
 
-    const auto status = NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, shareAll,
-                                     disposition,
-                                     options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT
-                                         | FILE_OPEN_FOR_BACKUP_INTENT,
-                                     nullptr, 0);
+    const auto status = NtCreateFile(
+        &handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, shareAll, disposition,
+        options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
+        nullptr, 0);
 
     if (NT_SUCCESS(status))
         opened = UniqueHandle(handle);
@@ -284,7 +280,8 @@ bool liesAt(HANDLE folder, HANDLE item, const std::wstring& name)
     const auto kept = name.find_last_not_of(L". ");
     const auto trimmed = kept == std::wstring::npos ? std::wstring() : name.substr(0, kept + 1);
 
-    return trimmed != name && isSamePath(itemPath, folderPath + trimmed) && isTheOnlyNameOf(folder, item, name);
+    return trimmed != name && isSamePath(itemPath, folderPath + trimmed)
+           && isTheOnlyNameOf(folder, item, name);
 }
 
 // What an open item is. `followed` is a link that the system opened as its target: nothing of it may
@@ -449,15 +446,15 @@ bool mayRemoveAllAt(HANDLE folder, const std::wstring& name, const Volume& where
 
     switch (whatIs(folder, item.handle, name))
     {
-        case Opened::link:
-            return true;
-        case Opened::file:
-            return mayDeleteFileAt(folder, name);
-        case Opened::folder:
-            break;
-        case Opened::followed:
-        case Opened::unknown:
-            return false;
+    case Opened::link:
+        return true;
+    case Opened::file:
+        return mayDeleteFileAt(folder, name);
+    case Opened::folder:
+        break;
+    case Opened::followed:
+    case Opened::unknown:
+        return false;
     }
 
     // A folder whose inside cannot be seen cannot be emptied.
@@ -521,8 +518,8 @@ OpenFolder OpenFolder::open(const File& folder)
 
     // The install folder may be a junction or a link to the folder that serves; everything inside it
     // is taken as it is.
-    UniqueHandle opened(CreateFileW(folder.getFullPathName().toWideCharPointer(), folderAccess, shareAll, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueHandle opened(CreateFileW(folder.getFullPathName().toWideCharPointer(), folderAccess, shareAll,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info = {};
 
     if (opened.handle == nullptr || !GetFileInformationByHandle(opened.handle, &info)
@@ -551,15 +548,15 @@ OpenFolder::Kind OpenFolder::kindOf(const Name& name) const
 
     switch (kind)
     {
-        case Opened::file:
-            return Kind::file;
-        case Opened::folder:
-            return Kind::folder;
-        case Opened::link:
-        case Opened::followed:
-            return Kind::link;
-        case Opened::unknown:
-            break;
+    case Opened::file:
+        return Kind::file;
+    case Opened::folder:
+        return Kind::folder;
+    case Opened::link:
+    case Opened::followed:
+        return Kind::link;
+    case Opened::unknown:
+        break;
     }
 
     return Kind::unknown;
@@ -573,7 +570,8 @@ OpenFolder OpenFolder::openFolder(const Name& name) const
     UniqueHandle inside;
 
     if (!NT_SUCCESS(openAt(handle->get(), name, folderAccess, FILE_OPEN, FILE_DIRECTORY_FILE, inside))
-        || whatIs(handle->get(), inside.handle, name) != Opened::folder || !sameVolume(inside.handle, handle->volume))
+        || whatIs(handle->get(), inside.handle, name) != Opened::folder
+        || !sameVolume(inside.handle, handle->volume))
         return {};
 
     auto opened = Handle::of(std::move(inside));
@@ -624,7 +622,8 @@ bool OpenFolder::rename(const Name& from, const OpenFolder& into, const Name& to
     std::copy(to.begin(), to.end(), info->fileName);
     IO_STATUS_BLOCK io = {};
 
-    return NT_SUCCESS(NtSetInformationFile(item.handle, &io, info, (ULONG) buffer.size(), FileRenameInformation));
+    return NT_SUCCESS(
+        NtSetInformationFile(item.handle, &io, info, (ULONG) buffer.size(), FileRenameInformation));
 }
 
 bool OpenFolder::removeAll(const Name& name) const
@@ -685,8 +684,8 @@ bool OpenFolder::NewFile::finish(Time time)
         return false;
 
     const auto when = fileTimeOf(time);
-    const bool ok = !handle->failed && SetFileTime(handle->file.handle, &when, &when, &when) != 0
-                    && handle->file.close();
+    const bool ok =
+        !handle->failed && SetFileTime(handle->file.handle, &when, &when, &when) != 0 && handle->file.close();
     handle.reset();
     return ok;
 }
@@ -707,7 +706,6 @@ bool OpenFolder::identify(Identity& identity) const
                 ((uint64) info.nFileIndexHigh << 32) | (uint64) info.nFileIndexLow};
     return true;
 }
-
 
 #else
 

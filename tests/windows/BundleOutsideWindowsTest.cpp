@@ -43,7 +43,8 @@ bool writeLiterally(const String& path, const char* text)
     const auto file = CreateFileW(path.toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
-    const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text, (DWORD) strlen(text), &written, nullptr)
+    const bool ok = file != INVALID_HANDLE_VALUE
+                    && WriteFile(file, text, (DWORD) strlen(text), &written, nullptr)
                     && written == strlen(text);
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
@@ -58,7 +59,8 @@ bool makeLiterally(const File& folder, const String& name, bool asFolder)
     if (!asFolder)
         return writeLiterally(path, "literal");
 
-    return CreateDirectoryW(path.toWideCharPointer(), nullptr) && writeLiterally(path + "\\inside.txt", "inside");
+    return CreateDirectoryW(path.toWideCharPointer(), nullptr)
+           && writeLiterally(path + "\\inside.txt", "inside");
 }
 
 StringArray namesIn(const File& folder)
@@ -103,9 +105,9 @@ TEST(WindowsLiteralNames, ANameThatAPathWouldRewriteIsRemovedAsTheItemItIsAndNot
     {
         const char* name;
         bool walkableUnderWine;
-    } cases[] = {{"~", true},         {"~root", true},     {"~Administrator", true}, {"NIMBRA~1", true},
-                 {"a b", true},       {" leading", true},  {"trailing.", true},      {"trailing ", false},
-                 {"...", false},      {"CON", true},       {"nul.txt", true},        {"Contents.", true}};
+    } cases[] = {{"~", true},    {"~root", true},    {"~Administrator", true}, {"NIMBRA~1", true},
+                 {"a b", true},  {" leading", true}, {"trailing.", true},      {"trailing ", false},
+                 {"...", false}, {"CON", true},      {"nul.txt", true},        {"Contents.", true}};
 
     for (const auto& c : cases)
         for (const auto step : {Step::uninstall, Step::update, Step::settle})

@@ -315,9 +315,7 @@ TEST(WindowsSettle, WhatACutShortAttemptLeavesIsSettledToTheWholeOldOrTheWholeNe
         const auto bundle = folder.getChildFile(vst3);
         c.leave(folder);
         makeReadOnlyBelow(folder);
-        const auto expected = c.after != nullptr             ? *c.after
-                              : isPresent(bundle) ? newTree
-                                                             : FolderSnapshot();
+        const auto expected = c.after != nullptr ? *c.after : isPresent(bundle) ? newTree : FolderSnapshot();
 
         BundleInstaller::settle(bundle);
 
@@ -393,7 +391,6 @@ TEST(WindowsSettle, AnInstallKilledAtAnyMomentIsSettledToTheWholeOldOrTheWholeNe
     std::cout << "    " << leftWork << " of " << kills << " kills within " << runMillis
               << " ms left work to settle" << std::endl;
 }
-
 
 TEST(WindowsTwoCopies, AnotherCopyAtWorkMakesThisOneGiveUpAfterABoundedWaitWithoutTouchingAnything)
 {

@@ -103,7 +103,8 @@ inline int runBeside(const juce::String& program, const juce::StringArray& args,
 // bundle_tool.exe, beside this program.
 inline juce::File bundleTool()
 {
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("bundle_tool.exe");
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+        .getSiblingFile("bundle_tool.exe");
 }
 
 // bundle_tool.exe holding the lock of the bundle's folder for a while, as another copy of the installer
