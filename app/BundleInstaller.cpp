@@ -3,159 +3,100 @@
 #include "app/Crc32.h"
 #include "app/ZipDirectory.h"
 #include "platform/BundleLock.h"
-#include "platform/DiskItems.h"
+#include "platform/OpenFolder.h"
 
 using namespace juce;
 
 namespace
 {
-File stagingFolderFor(const File& bundle)
-{
-    return bundle.getSiblingFile(bundle.getFileName() + ".vel-staging");
-}
+using Name = OpenFolder::Name;
 
-File setAsideFor(const File& bundle)
+// The names beside the bundle that only the installer uses.
+struct WorkingNames
 {
-    return bundle.getSiblingFile(bundle.getFileName() + ".vel-old");
-}
+    Name bundle, staging, setAside, leftoverPrefix;
 
-String leftoverPrefixFor(const File& bundle)
-{
-    return bundle.getFileName() + ".vel-left-";
-}
-
-// The item and everything below it, inner items first; links are items, never entered. False when a
-// folder cannot be listed: what it holds cannot be told, let alone removed.
-bool collectItems(const File& item, Array<File>& items)
-{
-    if (DiskItems::isFolder(item))
+    explicit WorkingNames(const String& bundleName)
+        : bundle(OpenFolder::nameOf(bundleName)),
+          staging(OpenFolder::nameOf(bundleName + ".vel-staging")),
+          setAside(OpenFolder::nameOf(bundleName + ".vel-old")),
+          leftoverPrefix(OpenFolder::nameOf(bundleName + ".vel-left-"))
     {
-        Array<File> children;
-
-        if (!DiskItems::listFolder(item, children))
-            return false;
-
-        for (const auto& child : children)
-            if (!collectItems(child, items))
-                return false;
     }
 
-    items.add(item);
-    return true;
-}
+    bool isLeftover(const Name& name) const { return name.compare(0, leftoverPrefix.size(), leftoverPrefix) == 0; }
+};
 
-// Told before anything is touched, so that a bundle that cannot go stays whole.
-bool canRemove(const File& item)
-{
-    if (!DiskItems::isPresent(item))
-        return true;
-
-    Array<File> items;
-
-    if (!collectItems(item, items))
-        return false;
-
-    // The item's own folder stays (the install folder) and must allow the removal as it stands.
-    for (const auto& each : items)
-        if (!DiskItems::mayRemove(each,
-                                  each == item ? DiskItems::ItsFolder::stays : DiskItems::ItsFolder::goesToo))
-            return false;
-
-    return true;
-}
-
-bool removeItemAndInside(const File& item, DiskItems::ItsFolder itsFolder)
-{
-    bool complete = true;
-
-    if (DiskItems::isFolder(item))
-    {
-        Array<File> children;
-        complete = DiskItems::listFolder(item, children);
-
-        for (const auto& child : children)
-            complete = removeItemAndInside(child, DiskItems::ItsFolder::goesToo) && complete;
-    }
-
-    return DiskItems::removeOne(item, itsFolder) && complete;
-}
-
-// Only the folders inside the item, which go with it, may be opened for the removal; the folder that
-// holds it stays as it is.
-bool removeAll(const File& item)
-{
-    return removeItemAndInside(item, DiskItems::ItsFolder::stays);
-}
-
-File freeLeftoverName(const File& bundle)
+Name freeLeftoverName(const OpenFolder& folder, const WorkingNames& names)
 {
     for (;;)
     {
-        const auto name = bundle.getSiblingFile(leftoverPrefixFor(bundle)
-                                                + String::toHexString(Random::getSystemRandom().nextInt64()));
+        const auto name =
+            names.leftoverPrefix
+            + OpenFolder::nameOf(String::toHexString(Random::getSystemRandom().nextInt64()));
 
-        if (!DiskItems::isPresent(name))
+        if (folder.kindOf(name) == OpenFolder::Kind::missing)
             return name;
     }
 }
 
 // Removes an item that is no longer wanted. What cannot be removed stays under a leftover name, where
 // it never stands in the way of the bundle, and later runs try again. False when something stays.
-bool discard(const File& item, const File& bundle)
+bool discard(const OpenFolder& folder, const Name& item, const WorkingNames& names)
 {
-    if (!DiskItems::isPresent(item))
+    if (folder.kindOf(item) == OpenFolder::Kind::missing)
         return true;
 
     auto doomed = item;
 
-    if (!item.getFileName().startsWith(leftoverPrefixFor(bundle)))
+    if (!names.isLeftover(item))
     {
-        const auto leftover = freeLeftoverName(bundle);
+        const auto leftover = freeLeftoverName(folder, names);
 
-        if (DiskItems::rename(item, leftover))
+        if (folder.rename(item, folder, leftover))
             doomed = leftover;
     }
 
-    return removeAll(doomed);
+    return folder.removeAll(doomed);
 }
 
 // A set-aside copy with no bundle in place is the only whole copy: it goes back (an install cut short
 // before the new bundle moved in). Beside a bundle it is an old one that is no longer needed. A staging
 // folder is never complete, and leftovers are retried. False only when the bundle cannot be put back.
-bool settleLeftovers(const File& bundle)
+bool settleLeftovers(const OpenFolder& folder, const WorkingNames& names)
 {
-    const auto setAside = setAsideFor(bundle);
+    const auto bundleKind = folder.kindOf(names.bundle);
+
+    // Without knowing whether a bundle is in place, the set-aside copy may be the only whole one.
+    if (bundleKind == OpenFolder::Kind::unknown)
+        return false;
+
     bool settled = true;
 
-    if (DiskItems::isPresent(setAside))
+    if (folder.isPresent(names.setAside))
     {
-        if (!DiskItems::isPresent(bundle))
-            settled = DiskItems::rename(setAside, bundle);
+        if (bundleKind == OpenFolder::Kind::missing)
+            settled = folder.rename(names.setAside, folder, names.bundle);
         else
-            discard(setAside, bundle);
+            discard(folder, names.setAside, names);
     }
 
-    discard(stagingFolderFor(bundle), bundle);
+    discard(folder, names.staging, names);
 
-    Array<File> siblings;
-    DiskItems::listFolder(bundle.getParentDirectory(), siblings);
+    std::vector<Name> inside;
+    folder.list(inside);
 
-    for (const auto& sibling : siblings)
-        if (sibling.getFileName().startsWith(leftoverPrefixFor(bundle)))
-            removeAll(sibling);
+    for (const auto& name : inside)
+        if (names.isLeftover(name))
+            folder.removeAll(name);
 
-    return settled && !DiskItems::isPresent(setAside);
+    return settled && folder.kindOf(names.setAside) == OpenFolder::Kind::missing;
 }
 
 // An entry may only create the bundle and what lies inside it: every path element a plain name that
 // means the same on every system (no "..", no drive, no share, no stream, no control character).
-bool isSafeEntryPath(const String& path, const String& bundleName)
+bool isSafeEntryPath(const StringArray& elements, const String& bundleName)
 {
-    auto elements = StringArray::fromTokens(path, "/", "");
-
-    if (path.endsWithChar('/'))
-        elements.remove(elements.size() - 1);
-
     if (elements.isEmpty() || elements[0] != bundleName)
         return false;
 
@@ -172,10 +113,37 @@ bool isSafeEntryPath(const String& path, const String& bundleName)
     return true;
 }
 
+// The folder inside, made when missing; never a link, never another device.
+OpenFolder folderInside(const OpenFolder& folder, const Name& name)
+{
+    auto inside = folder.openFolder(name);
+
+    if (!inside.isOpen() && folder.kindOf(name) == OpenFolder::Kind::missing)
+        inside = folder.createFolder(name);
+
+    return inside;
+}
+
+// The folder at these elements below the root, each made when missing.
+OpenFolder folderBelow(const OpenFolder& root, const StringArray& elements)
+{
+    OpenFolder current;
+
+    for (const auto& element : elements)
+    {
+        current = folderInside(current.isOpen() ? current : root, OpenFolder::nameOf(element));
+
+        if (!current.isOpen())
+            break;
+    }
+
+    return current;
+}
+
 // Copies an entry's bytes, checking every write and the data against what the archive declares: the
 // framework's own unpacking misses a write that fails or falls short after the file was opened (a full
 // disk, a size limit), and it does not check CRC-32 at all. Never writes more than the declared size.
-bool copyChecked(InputStream& in, FileOutputStream& out, const ZipDirectory::Entry& declared)
+bool copyChecked(InputStream& in, OpenFolder::NewFile& out, const ZipDirectory::Entry& declared)
 {
     constexpr int bufferSize = 65536;
     HeapBlock<char> buffer(bufferSize);
@@ -203,49 +171,46 @@ bool copyChecked(InputStream& in, FileOutputStream& out, const ZipDirectory::Ent
     return written == declared.size && crc.value() == declared.crc;
 }
 
-bool unpackEntry(ZipFile& zip, int index, const ZipDirectory::Entry& declared, const File& folder,
+bool unpackFile(ZipFile& zip, int index, const ZipDirectory::Entry& declared, const OpenFolder& folder,
+                const Name& name)
+{
+    std::unique_ptr<InputStream> in(zip.createStreamForEntry(index));
+
+    // A later entry of the same name replaces the earlier one, as an overwriting unzip does.
+    if (in == nullptr || !folder.isOpen() || !folder.removeAll(name))
+        return false;
+
+    auto out = folder.createFile(name);
+    return out.isOpen() && copyChecked(*in, out, declared) && out.finish(zip.getEntry(index)->fileTime);
+}
+
+bool unpackEntry(ZipFile& zip, int index, const ZipDirectory::Entry& declared, const OpenFolder& staging,
                  const String& bundleName)
 {
     const auto* entry = zip.getEntry(index);
     const auto path = entry->filename.replaceCharacter('\\', '/');
+    auto elements = StringArray::fromTokens(path, "/", "");
+    const bool isFolder = path.endsWithChar('/');
+
+    if (isFolder)
+        elements.remove(elements.size() - 1);
 
     if (entry->isSymbolicLink || entry->filename != declared.name || entry->uncompressedSize != declared.size
-        || !isSafeEntryPath(path, bundleName))
+        || !isSafeEntryPath(elements, bundleName))
         return false;
 
-    const auto target = folder.getChildFile(path);
+    if (isFolder)
+        return declared.size == 0 && folderBelow(staging, elements).isOpen();
 
-    if (path.endsWithChar('/'))
-        return declared.size == 0 && target.createDirectory().wasOk();
+    const auto fileName = OpenFolder::nameOf(elements[elements.size() - 1]);
+    elements.remove(elements.size() - 1);
+    if (elements.isEmpty())
+        return unpackFile(zip, index, declared, staging, fileName);
 
-    std::unique_ptr<InputStream> in(zip.createStreamForEntry(index));
-
-    // A later entry of the same name replaces the earlier one, as an overwriting unzip does.
-    if (in == nullptr || !removeAll(target) || !target.getParentDirectory().createDirectory().wasOk())
-        return false;
-
-    {
-        FileOutputStream out(target);
-
-        if (out.failedToOpen() || !copyChecked(*in, out, declared))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    if (target.getSize() != declared.size)
-        return false;
-
-    target.setCreationTime(entry->fileTime);
-    target.setLastModificationTime(entry->fileTime);
-    target.setLastAccessTime(entry->fileTime);
-    return true;
+    return unpackFile(zip, index, declared, folderBelow(staging, elements), fileName);
 }
 
-bool unpackAll(const MemoryBlock& archive, const File& folder, const String& bundleName)
+bool unpackAll(const MemoryBlock& archive, const OpenFolder& staging, const String& bundleName)
 {
     const auto declared = ZipDirectory::read(archive.getData(), archive.getSize());
     ZipFile zip(new MemoryInputStream(archive, false), true);
@@ -254,21 +219,17 @@ bool unpackAll(const MemoryBlock& archive, const File& folder, const String& bun
         return false;
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
-        if (!unpackEntry(zip, i, declared.getReference(i), folder, bundleName))
+        if (!unpackEntry(zip, i, declared.getReference(i), staging, bundleName))
             return false;
 
     return true;
 }
 
-bool unpackIntoStaging(const MemoryBlock& archive, const File& installFolder, const File& staging,
-                       const String& bundleName)
+bool unpackIntoStaging(const MemoryBlock& archive, const OpenFolder& staging, const String& bundleName)
 {
-    if (!installFolder.createDirectory().wasOk() || !staging.createDirectory().wasOk())
-        return false;
-
     try
     {
-        return unpackAll(archive, staging, bundleName);
+        return staging.isOpen() && unpackAll(archive, staging, bundleName);
     }
     catch (const std::bad_alloc&)
     {
@@ -278,25 +239,24 @@ bool unpackIntoStaging(const MemoryBlock& archive, const File& installFolder, co
 
 // Two renames put the complete new bundle in place; between them the old one waits whole under its
 // set-aside name, which settle() puts back. Only after that is it removed, under a leftover name.
-bool swapIn(const File& fresh, const File& bundle)
+bool swapIn(const OpenFolder& folder, const OpenFolder& staging, const WorkingNames& names)
 {
-    const auto setAside = setAsideFor(bundle);
-    const bool hadBundle = DiskItems::isPresent(bundle);
+    const bool hadBundle = folder.isPresent(names.bundle);
 
-    if (hadBundle && !DiskItems::rename(bundle, setAside))
+    if (hadBundle && !folder.rename(names.bundle, folder, names.setAside))
         return false;
 
-    if (!DiskItems::rename(fresh, bundle))
+    if (!staging.rename(names.bundle, folder, names.bundle))
     {
         if (hadBundle)
-            DiskItems::rename(setAside, bundle);
+            folder.rename(names.setAside, folder, names.bundle);
 
         return false;
     }
 
     // An old file that cannot go after all (a host opened it meanwhile) stays as a leftover; the new
     // bundle is in place all the same.
-    discard(setAside, bundle);
+    discard(folder, names.setAside, names);
     return true;
 }
 } // namespace
@@ -307,9 +267,6 @@ bool BundleInstaller::install(const File& installFolder, const String& bundleNam
     // Without a folder the bundle's path would be the root of the drive.
     if (installFolder == File() || bundleName.isEmpty())
         return false;
-
-    const auto bundle = installFolder.getChildFile(bundleName);
-    const auto staging = stagingFolderFor(bundle);
 
     // The payload is copied before anything on disk is touched; one copy at a time.
     std::unique_ptr<MemoryBlock> copy;
@@ -323,18 +280,23 @@ bool BundleInstaller::install(const File& installFolder, const String& bundleNam
         return false;
     }
 
-    const BundleLock lock(bundle, lockWaitMillis);
+    const auto folder = OpenFolder::openOrCreate(installFolder);
+    const BundleLock lock(folder, lockWaitMillis);
+    const WorkingNames names(bundleName);
 
-    if (!lock.isHeld() || !settleLeftovers(bundle))
+    if (!lock.isHeld() || !settleLeftovers(folder, names))
         return false;
 
-    const auto fresh = staging.getChildFile(bundleName);
-    const bool ready = unpackIntoStaging(*copy, installFolder, staging, bundleName)
-                       && DiskItems::isPresent(fresh) && canRemove(bundle);
-    copy.reset();
+    bool swapped = false;
+    {
+        const auto staging = folder.createFolder(names.staging);
+        const bool ready = unpackIntoStaging(*copy, staging, bundleName) && staging.isPresent(names.bundle)
+                           && folder.mayRemoveAll(names.bundle);
+        copy.reset();
+        swapped = ready && swapIn(folder, staging, names);
+    }
 
-    const bool swapped = ready && swapIn(fresh, bundle);
-    discard(staging, bundle);
+    discard(folder, names.staging, names);
     return swapped;
 }
 
@@ -343,12 +305,19 @@ bool BundleInstaller::uninstall(const File& bundle)
     if (bundle == File())
         return false;
 
-    const BundleLock lock(bundle, lockWaitMillis);
+    const auto folder = OpenFolder::open(bundle.getParentDirectory());
 
-    if (!lock.isHeld() || !settleLeftovers(bundle) || !canRemove(bundle))
+    // No install folder, no bundle.
+    if (!folder.isOpen())
+        return !bundle.getParentDirectory().exists() && !bundle.getParentDirectory().isSymbolicLink();
+
+    const BundleLock lock(folder, lockWaitMillis);
+    const WorkingNames names(bundle.getFileName());
+
+    if (!lock.isHeld() || !settleLeftovers(folder, names) || !folder.mayRemoveAll(names.bundle))
         return false;
 
-    return discard(bundle, bundle);
+    return discard(folder, names.bundle, names);
 }
 
 void BundleInstaller::settle(const File& bundle)
@@ -356,8 +325,9 @@ void BundleInstaller::settle(const File& bundle)
     if (bundle == File())
         return;
 
-    const BundleLock lock(bundle, 0);
+    const auto folder = OpenFolder::open(bundle.getParentDirectory());
+    const BundleLock lock(folder, 0);
 
     if (lock.isHeld())
-        settleLeftovers(bundle);
+        settleLeftovers(folder, WorkingNames(bundle.getFileName()));
 }

@@ -10,7 +10,7 @@ add_library(vel_core STATIC
     platform/RegularFile.cpp
     platform/LeftoverFiles.cpp
     platform/PeFileVersion.cpp
-    platform/DiskItems.cpp
+    platform/OpenFolder.cpp
     platform/BundleLock.cpp
     platform/WineRepaints.cpp
     platform/WindowsVersion.cpp
@@ -84,4 +84,7 @@ if(WIN32)
     find_package(JPEG REQUIRED)
     target_link_libraries(vel_core PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
     target_include_directories(vel_core BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/platform/mingw")
+
+    # A bundle is worked on by names relative to folder handles, which only the NT layer offers.
+    target_link_libraries(vel_core PRIVATE ntdll)
 endif()

@@ -28,6 +28,7 @@ add_executable(vel_tests
     tests/ChangelogPanelTest.cpp
     tests/ChangelogHostingTest.cpp
     tests/BundleFaultsTest.cpp
+    tests/BundleOutsideTest.cpp
     tests/MainScreenTextTest.cpp
     tests/MainScreenPaintTest.cpp
     tests/HoverHelpLineTest.cpp
@@ -143,7 +144,7 @@ set_tests_properties(e2e_changelog PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 add_test(NAME bundle_faults_unprivileged
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/unprivileged_test.sh" "$<TARGET_FILE:vel_tests>"
             "$<TARGET_FILE:bundle_tool>"
-            "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:BundleRenames.*:BundleLockFile.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*:BundleLockFile.AFileThatAKilledRunOfAnotherUser*")
+            "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:BundleRenames.*:BundleLiteralNames.*:BundleLinkSwap.*:BundleLockedFolder.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*:BundleLockedFolder.ACopyKilledWhileItHeldTheLock*")
 set_tests_properties(bundle_faults_unprivileged PROPERTIES TIMEOUT 180)
 
 # The whole start-up read of the settings file, fuzzed the same way: size bound, nesting guard, parse

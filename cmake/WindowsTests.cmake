@@ -64,6 +64,7 @@ add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FR
 
 add_executable(windows_disk_tests
     tests/windows/BundleWindowsTest.cpp
+    tests/windows/BundleOutsideWindowsTest.cpp
     tests/windows/MachineWindowsTest.cpp
     tests/windows/SupportMailWindowsTest.cpp
     tests/windows/WindowsPathWindowsTest.cpp
@@ -77,7 +78,9 @@ foreach(tool windows_disk_tests bundle_tool)
 endforeach()
 add_dependencies(windows_disk_tests bundle_tool)
 
-add_test(NAME wine_disk_core COMMAND wine "$<TARGET_FILE:windows_disk_tests>" --gtest_filter=-WindowsLinks.*)
+add_test(NAME wine_disk_core
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wine_disk_core.sh" "$<TARGET_FILE:windows_disk_tests>"
+            --gtest_filter=-WindowsLinks.*)
 
 # The links of the Windows program reach the system's handler as they are.
 add_test(NAME wine_links

@@ -1,21 +1,20 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "platform/OpenFolder.h"
 
-// Held by one process at a time for one bundle path, so that two copies of the installer never work on
-// the same bundle at once. The operating system releases it when the process ends, however it ends, so
-// an attempt cut short never blocks a later one. It lives outside every folder that hosts scan.
+// Held by one process at a time for one install folder, so that two copies of the installer never work
+// on a bundle there at once. It belongs to the folder itself, not to how its path is spelled: a link to
+// the folder and the folder meet the same lock. The operating system releases it when the process ends,
+// however it ends, and nothing of it stays on disk, so nobody can leave anything behind that blocks a
+// later run.
 class BundleLock
 {
 public:
     // Waits up to waitMillis for the lock (0: only tries once).
-    BundleLock(const juce::File& bundle, int waitMillis);
+    BundleLock(const OpenFolder& installFolder, int waitMillis);
     ~BundleLock();
 
     bool isHeld() const;
-
-    // The file that carries the lock where the lock is a file (none where it is not).
-    static juce::File lockFileFor(const juce::File& bundle);
 
 private:
     struct Handle;

@@ -5,9 +5,8 @@
 
 #include "app/BundleInstaller.h"
 #include "platform/BundleLock.h"
-#include "platform/DiskItems.h"
-#include "tests/FolderSnapshot.h"
-#include "tests/TestArchives.h"
+#include "platform/OpenFolder.h"
+#include "tests/BundleProcesses.h"
 
 #include <algorithm>
 #include <csignal>
@@ -20,181 +19,6 @@
 
 using namespace juce;
 
-namespace
-{
-const String vst3 = "Nimbral2.vst3";
-
-bool isRoot()
-{
-    return geteuid() == 0;
-}
-
-// Making an item of another owner takes root; under CI, where root runs the tests, this never skips.
-#define SKIP_UNLESS_ROOT()                                                                                   \
-    if (!isRoot())                                                                                           \
-    {                                                                                                        \
-        if (std::getenv("CI") != nullptr)                                                                    \
-            FAIL() << "needs root to make items of another owner";                                           \
-        GTEST_SKIP() << "needs root to make items of another owner";                                         \
-    }
-
-// A folder that the unprivileged user can work in as well, removed afterwards whatever it holds.
-struct Scratch
-{
-    File folder;
-
-    Scratch()
-    {
-        std::string path = "/tmp/vel_bundle_faults.XXXXXX";
-        folder = mkdtemp(path.data()) != nullptr ? File(path) : File();
-        if (folder == File())
-            std::abort();
-
-        chmod(path.c_str(), 0755);
-        if (isRoot())
-            if (const auto* nobody = getpwnam("nobody"))
-                chown(path.c_str(), nobody->pw_uid, nobody->pw_gid);
-    }
-
-    ~Scratch()
-    {
-        // Folders without permissions get them back, so that everything can go.
-        for (const auto& entry : RangedDirectoryIterator(folder, true, "*", File::findDirectories))
-            chmod(entry.getFile().getFullPathName().toRawUTF8(), 0755);
-        chmod(folder.getFullPathName().toRawUTF8(), 0755);
-        std::system(("chmod -R u+rwx '" + folder.getFullPathName() + "' 2>/dev/null").toRawUTF8());
-        folder.deleteRecursively(false);
-    }
-
-    File write(const String& name, const MemoryBlock& data) const
-    {
-        const auto file = folder.getChildFile(name);
-        file.replaceWithData(data.getData(), data.getSize());
-        chmod(file.getFullPathName().toRawUTF8(), 0644);
-        return file;
-    }
-};
-
-pid_t spawn(const StringArray& args)
-{
-    std::vector<std::string> storage;
-    for (const auto& arg : args)
-        storage.push_back(arg.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& arg : storage)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        std::freopen("/dev/null", "w", stdout);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit code, or 128 + the signal that ended the process.
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int run(const StringArray& args)
-{
-    return waitFor(spawn(args));
-}
-
-// The tool where every user may run it: the build tree may lie in a folder that only its owner can
-// enter. A run as the unprivileged user names its own copy in VEL_BUNDLE_TOOL.
-struct ToolForEveryone
-{
-    File folder, tool;
-
-    ToolForEveryone()
-    {
-        if (const auto* given = std::getenv("VEL_BUNDLE_TOOL"))
-        {
-            tool = File(given);
-            return;
-        }
-
-        std::string path = "/tmp/vel_bundle_tool.XXXXXX";
-        folder = mkdtemp(path.data()) != nullptr ? File(path) : File();
-        tool = folder.getChildFile("bundle_tool");
-        if (folder == File() || !File(VEL_BUNDLE_TOOL).copyFileTo(tool))
-            std::abort();
-        chmod(path.c_str(), 0755);
-        chmod(tool.getFullPathName().toRawUTF8(), 0755);
-    }
-
-    ~ToolForEveryone()
-    {
-        if (folder != File())
-            folder.deleteRecursively(false);
-    }
-};
-
-String toolPath()
-{
-    static const ToolForEveryone copy;
-    return copy.tool.getFullPathName();
-}
-
-StringArray tool(const StringArray& args)
-{
-    StringArray command{toolPath()};
-    command.addArray(args);
-    return command;
-}
-
-// The same command as the unprivileged user, to whom root's permissions do not apply.
-StringArray asNobody(const StringArray& command)
-{
-    if (!isRoot())
-        return command;
-
-    StringArray wrapped{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    wrapped.addArray(command);
-    return wrapped;
-}
-
-int modeOf(const File& item)
-{
-    struct stat info = {};
-    return lstat(item.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
-}
-
-// Each item's mode below a folder, links not followed.
-std::map<String, int> modesBelow(const File& root)
-{
-    std::map<String, int> modes;
-    for (const auto& entry :
-         RangedDirectoryIterator(root, true, "*", File::findFilesAndDirectories, File::FollowSymlinks::no))
-        modes[entry.getFile().getRelativePathFrom(root)] = modeOf(entry.getFile());
-    return modes;
-}
-
-FolderSnapshot snapshotOfArchive(const MemoryBlock& archive)
-{
-    return ::snapshotOfArchive(archive.getData(), archive.getSize());
-}
-
-// Names in the folder that only an install or uninstall at work would leave.
-StringArray workingNamesIn(const File& folder)
-{
-    StringArray names;
-    for (const auto& entry : RangedDirectoryIterator(folder, false, "*", File::findFilesAndDirectories))
-        if (entry.getFile().getFileName().contains(".vel-"))
-            names.add(entry.getFile().getFileName());
-    return names;
-}
-} // namespace
 
 TEST(BundleRemoval, NeverChangesAFilesModeAndGivesOnlyItsOwnFoldersWhatRemovalNeeds)
 {
@@ -430,38 +254,6 @@ TEST(BundleLinks, AnInstallFolderThatIsALinkServesAsTheFolderItPointsTo)
     EXPECT_TRUE(folder.isSymbolicLink());
 }
 
-namespace
-{
-// How often the command makes this system call when nothing stops it.
-int countCalls(const String& call, const StringArray& command, const File& log)
-{
-    StringArray traced{"strace", "-f", "-qq", "-o", log.getFullPathName(), "-e", "trace=" + call};
-    traced.addArray(command);
-    if (run(traced) != 0)
-        return -1;
-
-    StringArray lines;
-    lines.addLines(log.loadFileAsString());
-    lines.removeEmptyStrings();
-    return lines.size();
-}
-
-// The command killed at the n-th call of this system call.
-StringArray killedAtCall(const String& call, int n, const StringArray& command)
-{
-    StringArray killed{"strace",
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-e",
-                       "trace=" + call,
-                       "-e",
-                       "inject=" + call + ":signal=SIGKILL:when=" + String(n)};
-    killed.addArray(command);
-    return killed;
-}
-} // namespace
 
 // A kill at any step on disk (the n-th call of each kind, for every n) is settled by the next start
 // into the wholly old or the wholly new bundle, with nothing of the attempt left, and the next install
@@ -507,7 +299,7 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
 
         int steps = 0;
 
-        for (const auto* call : {"mkdir", "renameat2", "unlink", "rmdir", "openat", "write"})
+        for (const auto* call : {"mkdir", "mkdirat", "renameat2", "unlinkat", "openat", "write"})
         {
             prepare();
             const int calls = countCalls(call, command, log);
@@ -559,10 +351,10 @@ TEST(BundleKill, EveryStepCutShortIsSettledToTheWholeOldOrTheWholeNewBundle)
     const auto settleCommand = tool({"settle", bundle.getFullPathName()});
 
     cutShort();
-    ASSERT_TRUE(DiskItems::isPresent(folder.getChildFile(vst3 + ".vel-old")));
-    ASSERT_FALSE(DiskItems::isPresent(bundle));
+    ASSERT_TRUE(isPresent(folder.getChildFile(vst3 + ".vel-old")));
+    ASSERT_FALSE(isPresent(bundle));
 
-    for (const auto* call : {"renameat2", "unlink", "rmdir"})
+    for (const auto* call : {"renameat2", "unlinkat"})
     {
         cutShort();
         const int calls = countCalls(call, settleCommand, log);
@@ -587,7 +379,7 @@ bool waitUntilHeldElsewhere(const File& bundle)
 {
     for (int i = 0; i < 500; ++i)
     {
-        if (!BundleLock(bundle, 0).isHeld())
+        if (!BundleLock(OpenFolder::open(bundle.getParentDirectory()), 0).isHeld())
             return true;
         Thread::sleep(10);
     }
@@ -614,9 +406,9 @@ TEST(BundleTwoCopies, ASecondCopyWaitsForTheFirstAndTheBundleEndsWhole)
                        "-o",
                        "/dev/null",
                        "-e",
-                       "trace=renameat2,mkdir",
+                       "trace=renameat2,mkdirat",
                        "-e",
-                       "inject=renameat2,mkdir:delay_enter=150000"};
+                       "inject=renameat2,mkdirat:delay_enter=150000"};
     slowed.addArray(tool({"install", folder.getFullPathName(), vst3, first.getFullPathName()}));
     const pid_t firstCopy = spawn(slowed);
     ASSERT_TRUE(waitUntilHeldElsewhere(bundle));
@@ -657,31 +449,6 @@ TEST(BundleTwoCopies, AnotherCopyAtWorkMakesThisOneGiveUpAfterABoundedWaitWithou
     EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(archive));
 }
 
-namespace
-{
-// The process that this one started (the process that strace traces).
-pid_t onlyChildOf(pid_t parent)
-{
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent)
-                           + "/children");
-    pid_t child = 0;
-    return children >> child ? child : 0;
-}
-
-// Whether the process waits at the start of a rename, before the kernel has done anything.
-bool waitsAtRename(pid_t pid)
-{
-    std::ifstream current("/proc/" + std::to_string(pid) + "/syscall");
-    long call = -1;
-    if (!(current >> call))
-        return false;
-#ifdef SYS_rename
-    if (call == SYS_rename)
-        return true;
-#endif
-    return call == SYS_renameat || call == SYS_renameat2;
-}
-} // namespace
 
 // What appears at the new name after the rename checked it and before it happened is refused, never
 // replaced.
@@ -717,86 +484,6 @@ TEST(BundleRenames, ANameTakenWhileTheRenameIsUnderWayIsNeverReplaced)
         EXPECT_EQ(waitFor(tracer), 1);
         EXPECT_TRUE(c.folders ? to.isDirectory() : to.loadFileAsString() == "theirs");
         EXPECT_TRUE(from.exists());
-    }
-}
-
-// A name in the shared folder where the lock would live that is no plain file (placed there by anyone)
-// fails the lock at once, is left as it is and is never followed or waited on.
-TEST(BundleLockFile, ANameThatIsNoPlainFileFailsTheLockAtOnceAndIsLeftAlone)
-{
-    const struct
-    {
-        const char* label;
-        std::function<bool(const File& name, const File& elsewhere)> place;
-    } cases[] = {
-        {"a link",
-         [](const File& name, const File& elsewhere) { return elsewhere.createSymbolicLink(name, false); }},
-        {"a pipe",
-         [](const File& name, const File&) { return mkfifo(name.getFullPathName().toRawUTF8(), 0666) == 0; }},
-        {"a folder", [](const File& name, const File&) { return name.createDirectory().wasOk(); }},
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.label);
-        Scratch scratch;
-        const auto bundle = scratch.folder.getChildFile("VST3/" + vst3);
-        const auto name = BundleLock::lockFileFor(bundle);
-        const auto elsewhere = scratch.folder.getChildFile("elsewhere");
-        ASSERT_FALSE(DiskItems::isPresent(name));
-        ASSERT_TRUE(c.place(name, elsewhere));
-
-        EXPECT_EQ(run({"timeout", "10", toolPath(), "hold", bundle.getFullPathName(), "0"}), 1);
-        EXPECT_TRUE(DiskItems::isPresent(name));
-        EXPECT_FALSE(DiskItems::isPresent(elsewhere));
-
-        EXPECT_EQ(std::system(("rm -rf '" + name.getFullPathName() + "'").toRawUTF8()), 0);
-    }
-}
-
-// A run killed while it held the lock leaves its file behind, which only its owner may remove from the
-// shared sticky folder. Every other user must still be able to lock it: with fs.protected_regular >= 1
-// (Debian's default) an open with O_CREAT of another user's file there fails, and a file created under
-// a strict umask would not be readable by others.
-TEST(BundleLockFile, AFileThatAKilledRunOfAnotherUserLeftLocksNobodyOut)
-{
-    SKIP_UNLESS_ROOT();
-
-    const auto asRoot = [](const StringArray& command) { return command; };
-    const struct
-    {
-        const char* label;
-        std::function<StringArray(const StringArray&)> leftBy, thenBy;
-    } cases[] = {
-        {"left by the unprivileged user, then root", asNobody, asRoot},
-        {"left by root, then the unprivileged user", asRoot, asNobody},
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.label);
-        Scratch scratch;
-        const auto archive = scratch.write("new.zip", bundleArchive("2"));
-        const auto folder = scratch.folder.getChildFile("VST3");
-        const auto bundle = folder.getChildFile(vst3);
-        const auto said = scratch.folder.getChildFile("said");
-
-        const pid_t holder =
-            spawn(c.leftBy({"sh", "-c",
-                            "umask 077 && exec '" + toolPath() + "' hold '" + bundle.getFullPathName()
-                                + "' 60000 > '" + said.getFullPathName() + "'"}));
-        for (int i = 0; i < 1000 && said.loadFileAsString() != "held\n"; ++i)
-            Thread::sleep(5);
-        ASSERT_EQ(said.loadFileAsString(), "held\n");
-        kill(holder, SIGKILL);
-        waitFor(holder);
-        ASSERT_TRUE(BundleLock::lockFileFor(bundle).existsAsFile());
-
-        EXPECT_EQ(run(c.thenBy(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))),
-                  0);
-        EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(bundleArchive("2")));
-
-        BundleLock::lockFileFor(bundle).deleteFile();
     }
 }
 

@@ -3,14 +3,14 @@
 //   bundle_tool install <install folder> <bundle name> <zip file>   (prints "installing" as it begins)
 //   bundle_tool uninstall <bundle>
 //   bundle_tool settle <bundle>
-//   bundle_tool hold <bundle> <milliseconds>   (holds the bundle's lock, prints "held" once it has it)
+//   bundle_tool hold <bundle> <milliseconds>   (holds the lock of the bundle's folder, prints "held" once it has it)
 //   bundle_tool rename <from> <to>             (one rename on disk, as the bundle steps make it)
 // Exit code 0 on success, 1 on a failed step, 2 on wrong use.
 #include <juce_core/juce_core.h>
 
 #include "app/BundleInstaller.h"
 #include "platform/BundleLock.h"
-#include "platform/DiskItems.h"
+#include "platform/OpenFolder.h"
 
 #include <cstdio>
 
@@ -45,11 +45,19 @@ int main(int argc, char** argv)
     }
 
     if (mode == "rename" && argc == 4)
-        return DiskItems::rename(fileAt(2), fileAt(3)) ? 0 : 1;
+    {
+        const auto from = fileAt(2), to = fileAt(3);
+        const auto fromFolder = OpenFolder::open(from.getParentDirectory());
+        const auto toFolder = OpenFolder::open(to.getParentDirectory());
+        return fromFolder.rename(OpenFolder::nameOf(from.getFileName()), toFolder,
+                                 OpenFolder::nameOf(to.getFileName()))
+                   ? 0
+                   : 1;
+    }
 
     if (mode == "hold" && argc == 4)
     {
-        const BundleLock lock(fileAt(2), 0);
+        const BundleLock lock(OpenFolder::open(fileAt(2).getParentDirectory()), 0);
 
         if (!lock.isHeld())
             return 1;

@@ -6,7 +6,7 @@
 #include "app/BundleInstaller.h"
 #include "app/PluginFormat.h"
 #include "platform/BundleLock.h"
-#include "platform/DiskItems.h"
+#include "platform/OpenFolder.h"
 #include "tests/FolderSnapshot.h"
 #include "tests/TestArchives.h"
 #include "tests/windows/WindowsScratch.h"
@@ -24,6 +24,22 @@ const String vst3 = "Nimbral2.vst3";
 FolderSnapshot snapshotOfArchive(const MemoryBlock& archive)
 {
     return ::snapshotOfArchive(archive.getData(), archive.getSize());
+}
+
+// Whether anything (a file, a folder, a link) has the item's name, asked as the installer asks; no
+// folder, no item.
+bool isPresent(const File& item)
+{
+    const auto folder = OpenFolder::open(item.getParentDirectory());
+    return folder.isOpen() && folder.isPresent(OpenFolder::nameOf(item.getFileName()));
+}
+
+// One rename on disk, as the bundle steps make it.
+bool renameItem(const File& from, const File& to)
+{
+    return OpenFolder::open(from.getParentDirectory())
+        .rename(OpenFolder::nameOf(from.getFileName()), OpenFolder::open(to.getParentDirectory()),
+                OpenFolder::nameOf(to.getFileName()));
 }
 
 bool install(const File& folder, const MemoryBlock& archive)
@@ -87,7 +103,7 @@ TEST(WindowsReadOnly, AnInstallOverReadOnlyFilesSucceedsAndChangesNoAttributeOut
         if (uninstall)
         {
             EXPECT_TRUE(BundleInstaller::uninstall(bundle));
-            EXPECT_FALSE(DiskItems::isPresent(bundle));
+            EXPECT_FALSE(isPresent(bundle));
         }
         else
         {
@@ -130,7 +146,7 @@ TEST(WindowsReadOnly, AHardLinkInsideTheBundleLeavesTheReadOnlyFileItSharesAlone
         else
             EXPECT_TRUE(install(folder, bundleArchive("2")));
 
-        EXPECT_FALSE(DiskItems::isPresent(link));
+        EXPECT_FALSE(isPresent(link));
         EXPECT_NE(attributesOf(secret) & FILE_ATTRIBUTE_READONLY, 0u)
             << "the file elsewhere lost its attribute";
         EXPECT_EQ(secret.loadFileAsString(), "private");
@@ -216,7 +232,7 @@ TEST(WindowsNoInstallFolder, AFormatWithoutAnInstallFolderFailsWithoutTouchingTh
 
     EXPECT_EQ(namesIn(driveC), driveCBefore);
     EXPECT_EQ(namesIn(scratch.folder), StringArray());
-    EXPECT_FALSE(DiskItems::isPresent(File(String::charToString(missing) + ":\\Common Files")));
+    EXPECT_FALSE(isPresent(File(String::charToString(missing) + ":\\Common Files")));
     here.setAsCurrentWorkingDirectory();
 }
 
@@ -299,9 +315,7 @@ TEST(WindowsSettle, WhatACutShortAttemptLeavesIsSettledToTheWholeOldOrTheWholeNe
         const auto bundle = folder.getChildFile(vst3);
         c.leave(folder);
         makeReadOnlyBelow(folder);
-        const auto expected = c.after != nullptr             ? *c.after
-                              : DiskItems::isPresent(bundle) ? newTree
-                                                             : FolderSnapshot();
+        const auto expected = c.after != nullptr ? *c.after : isPresent(bundle) ? newTree : FolderSnapshot();
 
         BundleInstaller::settle(bundle);
 
@@ -321,10 +335,6 @@ MemoryBlock realVst3Archive()
     return MemoryBlock(format.payload, (size_t) format.payloadSize);
 }
 
-File bundleTool()
-{
-    return File::getSpecialLocation(File::currentExecutableFile).getSiblingFile("bundle_tool.exe");
-}
 } // namespace
 
 // Installs in a process of their own, killed at moments spread over a whole run of one, each settled
@@ -382,28 +392,6 @@ TEST(WindowsSettle, AnInstallKilledAtAnyMomentIsSettledToTheWholeOldOrTheWholeNe
               << " ms left work to settle" << std::endl;
 }
 
-namespace
-{
-// bundle_tool.exe holding the bundle's lock for a while, as another copy of the installer at work.
-struct OtherCopy
-{
-    ChildProcess process;
-
-    OtherCopy(const File& bundle, int millis)
-    {
-        process.start(
-            StringArray{bundleTool().getFullPathName(), "hold", bundle.getFullPathName(), String(millis)});
-    }
-
-    // Once it says so, it holds the lock.
-    bool holds()
-    {
-        char said[8] = {};
-        return process.readProcessOutput(said, 4) == 4 && String(said, 4) == "held";
-    }
-};
-} // namespace
-
 TEST(WindowsTwoCopies, AnotherCopyAtWorkMakesThisOneGiveUpAfterABoundedWaitWithoutTouchingAnything)
 {
     Scratch scratch;
@@ -417,10 +405,11 @@ TEST(WindowsTwoCopies, AnotherCopyAtWorkMakesThisOneGiveUpAfterABoundedWaitWitho
 
     OtherCopy other(bundle, BundleInstaller::lockWaitMillis * 4);
     ASSERT_TRUE(other.holds());
-    EXPECT_FALSE(BundleLock(bundle, 0).isHeld());
-    EXPECT_FALSE(BundleLock(File(bundle.getFullPathName().toUpperCase()), 0).isHeld())
-        << "the same bundle spelled in other case is the same lock on Windows";
-    EXPECT_TRUE(BundleLock(folder.getChildFile("Nimbral2.vst3x"), 0).isHeld()) << "another bundle is free";
+    EXPECT_FALSE(BundleLock(OpenFolder::open(folder), 0).isHeld());
+    EXPECT_FALSE(BundleLock(OpenFolder::open(File(folder.getFullPathName().toUpperCase())), 0).isHeld())
+        << "the same install folder spelled in other case is the same lock";
+    EXPECT_TRUE(BundleLock(OpenFolder::openOrCreate(scratch.folder.getChildFile("VST3 other")), 0).isHeld())
+        << "another install folder is free";
 
     BundleInstaller::settle(bundle);
     const auto started = Time::getMillisecondCounter();
@@ -555,9 +544,9 @@ TEST(WindowsHeldOpen, APlugInLoadedInALeftoverWaitsWithItsAttributesUntilItIsRel
     const auto bundle = folder.getChildFile(vst3);
     ASSERT_TRUE(install(folder, realVst3Archive()));
     const auto leftover = folder.getChildFile(vst3 + ".vel-left-1oad");
-    ASSERT_TRUE(DiskItems::rename(bundle, leftover));
+    ASSERT_TRUE(renameItem(bundle, leftover));
     ASSERT_TRUE(install(scratch.folder.getChildFile("elsewhere"), realVst3Archive()));
-    ASSERT_TRUE(DiskItems::rename(scratch.folder.getChildFile("elsewhere/" + vst3), bundle));
+    ASSERT_TRUE(renameItem(scratch.folder.getChildFile("elsewhere/" + vst3), bundle));
     makeReadOnlyBelow(leftover);
     const auto plugin = leftover.getChildFile("Contents/x86_64-win/Nimbral2.vst3");
     const auto pluginAttributes = attributesOf(plugin);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers for the tests of the Windows disk code under Wine: a scratch folder in the prefix's temporary
-// folder and the attributes of what lies below a folder.
+// folder, the attributes of what lies below a folder, and bundle_tool.exe beside the tests.
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -100,4 +100,30 @@ inline int runBeside(const juce::String& program, const juce::StringArray& args,
 
     return (int) child.getExitCode();
 }
+// bundle_tool.exe, beside this program.
+inline juce::File bundleTool()
+{
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+        .getSiblingFile("bundle_tool.exe");
+}
+
+// bundle_tool.exe holding the lock of the bundle's folder for a while, as another copy of the installer
+// at work.
+struct OtherCopy
+{
+    juce::ChildProcess process;
+
+    OtherCopy(const juce::File& bundle, int millis)
+    {
+        process.start(juce::StringArray{bundleTool().getFullPathName(), "hold", bundle.getFullPathName(),
+                                        juce::String(millis)});
+    }
+
+    // Once it says so, it holds the lock.
+    bool holds()
+    {
+        char said[8] = {};
+        return process.readProcessOutput(said, 4) == 4 && juce::String(said, 4) == "held";
+    }
+};
 } // namespace windows_tests

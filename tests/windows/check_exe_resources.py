@@ -18,6 +18,7 @@ SYSTEM_DLLS = {
     "advapi32.dll", "comdlg32.dll", "dxgi.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
     "ole32.dll", "oleaut32.dll", "rpcrt4.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "version.dll",
     "wininet.dll", "winmm.dll", "ws2_32.dll", "wsock32.dll", "comctl32.dll", "opengl32.dll",
+    "ntdll.dll",
 }
 
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"

@@ -1,0 +1,1119 @@
+#include "platform/OpenFolder.h"
+
+#include <utility>
+
+#if JUCE_WINDOWS
+#include <algorithm>
+#include <vector>
+#include <windows.h>
+#include <winternl.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+using namespace juce;
+
+OpenFolder::OpenFolder() = default;
+OpenFolder::OpenFolder(OpenFolder&&) noexcept = default;
+OpenFolder& OpenFolder::operator=(OpenFolder&&) noexcept = default;
+OpenFolder::~OpenFolder() = default;
+OpenFolder::OpenFolder(std::unique_ptr<Handle> h) : handle(std::move(h)) {}
+
+OpenFolder::NewFile::NewFile() = default;
+OpenFolder::NewFile::NewFile(NewFile&&) noexcept = default;
+OpenFolder::NewFile& OpenFolder::NewFile::operator=(NewFile&&) noexcept = default;
+OpenFolder::NewFile::~NewFile() = default;
+
+bool OpenFolder::isOpen() const
+{
+    return handle != nullptr;
+}
+
+bool OpenFolder::NewFile::isOpen() const
+{
+    return handle != nullptr;
+}
+
+bool OpenFolder::isPresent(const Name& name) const
+{
+    return kindOf(name) != Kind::missing;
+}
+
+OpenFolder OpenFolder::openOrCreate(const File& folder)
+{
+    // The install folder and its parents are named by the program or the settings, never found on disk.
+    if (folder != File() && !folder.isDirectory())
+        folder.createDirectory();
+
+    return open(folder);
+}
+
+#if JUCE_WINDOWS
+
+namespace
+{
+// What the NT layer answers that the program tells apart; the names of ntstatus.h, which does not mix
+// with windows.h.
+constexpr NTSTATUS statusObjectNameNotFound = (NTSTATUS) 0xC0000034L;
+constexpr NTSTATUS statusObjectPathNotFound = (NTSTATUS) 0xC000003AL;
+constexpr NTSTATUS statusNoSuchFile = (NTSTATUS) 0xC000000FL; // Wine: a unix link that leads nowhere
+constexpr NTSTATUS statusNotADirectory = (NTSTATUS) 0xC0000103L;
+constexpr NTSTATUS statusSharingViolation = (NTSTATUS) 0xC0000043L;
+
+// The layouts that winternl.h leaves out.
+struct DispositionInformation
+{
+    BOOLEAN deleteFile;
+};
+
+struct RenameInformation
+{
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    ULONG fileNameLength;
+    WCHAR fileName[1];
+};
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ACCESS_MASK lookAccess = FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr ACCESS_MASK folderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr ACCESS_MASK removeAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+
+// A handle that closes itself.
+struct UniqueHandle
+{
+    HANDLE handle = nullptr;
+
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE h) : handle(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    UniqueHandle(UniqueHandle&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept
+    {
+        std::swap(handle, other.handle);
+        return *this;
+    }
+    ~UniqueHandle() { close(); }
+
+    bool close() { return handle == nullptr || CloseHandle(std::exchange(handle, nullptr)) != 0; }
+};
+
+// A name of one element: a separator, a stream (":"), ".." or nothing would reach beyond the folder.
+bool isPlainName(const std::wstring& name)
+{
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring::npos
+           && name.find(L'\0') == std::wstring::npos;
+}
+
+// Opens one name inside a folder through the folder's handle, never as a path: the name reaches exactly
+// the item it names, a link or junction is opened as itself, and Win32's rewriting of names (trailing
+// dots and spaces, device names) never applies.
+NTSTATUS openAt(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options,
+                UniqueHandle& opened, ULONG attributes = 0)
+{
+    if (name.size() * sizeof(WCHAR) > 0xfffe)
+        return statusObjectNameNotFound;
+
+    UNICODE_STRING objectName;
+    objectName.Buffer = const_cast<PWSTR>(name.c_str());
+    objectName.Length = objectName.MaximumLength = (USHORT) (name.size() * sizeof(WCHAR));
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK io = {};
+    HANDLE handle = nullptr;
+
+    const auto status = NtCreateFile(
+        &handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, shareAll, disposition,
+        options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
+        nullptr, 0);
+
+    if (NT_SUCCESS(status))
+        opened = UniqueHandle(handle);
+
+    return status;
+}
+
+bool isMissing(NTSTATUS status)
+{
+    return status == statusObjectNameNotFound || status == statusObjectPathNotFound;
+}
+
+// The volume an open item lies on. Under Wine every folder of a drive shares the drive's serial, also
+// one on another unix file system mounted inside it; that file system's size tells it apart.
+struct Volume
+{
+    DWORD serial = 0;
+    LONGLONG units = 0, unitBytes = 0;
+
+    bool operator==(const Volume& other) const
+    {
+        return serial == other.serial && units == other.units && unitBytes == other.unitBytes;
+    }
+};
+
+bool volumeOf(HANDLE handle, Volume& volume)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    FILE_FS_SIZE_INFORMATION size = {};
+    IO_STATUS_BLOCK io = {};
+
+    if (!GetFileInformationByHandle(handle, &info)
+        || !NT_SUCCESS(NtQueryVolumeInformationFile(handle, &io, &size, sizeof(size), FileFsSizeInformation)))
+        return false;
+
+    volume = {info.dwVolumeSerialNumber, size.TotalAllocationUnits.QuadPart,
+              (LONGLONG) size.SectorsPerAllocationUnit * size.BytesPerSector};
+    return true;
+}
+
+// Each name inside with its file index; false when the folder cannot be listed completely.
+bool listAt(HANDLE folder, std::vector<std::pair<std::wstring, LONGLONG>>& entries)
+{
+    // Aligned for the records, which hold 64-bit fields.
+    std::vector<LONGLONG> buffer(8192);
+    auto infoClass = FileIdBothDirectoryRestartInfo;
+
+    for (;;)
+    {
+        if (!GetFileInformationByHandleEx(folder, infoClass, buffer.data(),
+                                          (DWORD) (buffer.size() * sizeof(LONGLONG))))
+            return GetLastError() == ERROR_NO_MORE_FILES;
+
+        infoClass = FileIdBothDirectoryInfo;
+        auto* record = reinterpret_cast<const char*>(buffer.data());
+
+        for (;;)
+        {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
+            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
+
+            if (name != L"." && name != L"..")
+                entries.emplace_back(std::move(name), entry->FileId.QuadPart);
+
+            if (entry->NextEntryOffset == 0)
+                break;
+
+            record += entry->NextEntryOffset;
+        }
+    }
+}
+
+bool listAt(HANDLE folder, std::vector<std::wstring>& names)
+{
+    std::vector<std::pair<std::wstring, LONGLONG>> entries;
+    const bool complete = listAt(folder, entries);
+
+    for (auto& entry : entries)
+        names.push_back(std::move(entry.first));
+
+    return complete;
+}
+
+// The item's path from its volume's root, as the file system knows the item it has open.
+bool pathOf(HANDLE handle, std::wstring& path)
+{
+    std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR));
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, (DWORD) buffer.size()))
+        return false;
+
+    path.assign(info->FileName, info->FileNameLength / sizeof(WCHAR));
+    return true;
+}
+
+bool isSamePath(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), (int) a.size(), b.c_str(), (int) b.size(), TRUE) == CSTR_EQUAL;
+}
+
+LONGLONG fileIndexOf(HANDLE item)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+
+    if (!GetFileInformationByHandle(item, &info))
+        return -1;
+
+    return (LONGLONG) (((uint64) info.nFileIndexHigh << 32) | info.nFileIndexLow);
+}
+
+// Whether nothing else in the folder (nor the folder itself) is the open item: a link to a sibling
+// would share the sibling's file index in the listing.
+bool isTheOnlyNameOf(HANDLE folder, HANDLE item, const std::wstring& name)
+{
+    const auto index = fileIndexOf(item);
+    std::vector<std::pair<std::wstring, LONGLONG>> entries;
+
+    if (index < 0 || index == fileIndexOf(folder) || !listAt(folder, entries))
+        return false;
+
+    for (const auto& [other, otherIndex] : entries)
+        if (otherIndex == index && other != name)
+            return false;
+
+    return true;
+}
+
+// Whether the open item is the one that lies in the folder under that name. Wine opens a unix link
+// as what it points to, whatever the options say, and would then remove or rename the target: such an
+// item has its target's path.
+bool liesAt(HANDLE folder, HANDLE item, const std::wstring& name)
+{
+    std::wstring folderPath, itemPath;
+
+    if (!pathOf(folder, folderPath) || !pathOf(item, itemPath))
+        return false;
+
+    if (folderPath.empty() || folderPath.back() != L'\\')
+        folderPath += L'\\';
+
+    if (isSamePath(itemPath, folderPath + name))
+        return true;
+
+    // Wine gives the path of a name that ends in dots or spaces without them, which might also be the
+    // path of a sibling that a link leads to.
+    const auto kept = name.find_last_not_of(L". ");
+    const auto trimmed = kept == std::wstring::npos ? std::wstring() : name.substr(0, kept + 1);
+
+    return trimmed != name && isSamePath(itemPath, folderPath + trimmed)
+           && isTheOnlyNameOf(folder, item, name);
+}
+
+// What an open item is. `followed` is a link that the system opened as its target: nothing of it may
+// be changed through this handle.
+enum class Opened
+{
+    file,
+    folder,
+    link,
+    followed,
+    unknown
+};
+
+Opened whatIs(HANDLE folder, HANDLE item, const std::wstring& name)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+
+    if (!GetFileInformationByHandleEx(item, FileAttributeTagInfo, &tag, sizeof(tag)))
+        return Opened::unknown;
+
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return Opened::link;
+
+    if (!liesAt(folder, item, name))
+        return Opened::followed;
+
+    return (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Opened::folder : Opened::file;
+}
+
+bool sameVolume(HANDLE item, const Volume& where)
+{
+    Volume its;
+    return volumeOf(item, its) && its == where;
+}
+
+bool setAttributes(HANDLE item, DWORD attributes)
+{
+    FILE_BASIC_INFO basic = {}; // times of 0 stay as they are
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(item, FileBasicInfo, &basic, sizeof(basic)) != 0;
+}
+
+bool markForDeletion(HANDLE item)
+{
+    DispositionInformation disposition = {TRUE};
+    IO_STATUS_BLOCK io = {};
+    return NT_SUCCESS(
+        NtSetInformationFile(item, &io, &disposition, sizeof(disposition), FileDispositionInformation));
+}
+
+// Deletes the open item itself (a link as a link), once its handle closes. Attributes belong to the
+// file, not to its name: a hard link shares them with the file's other names, wherever those are. The
+// read-only attribute is lifted only for the deletion, and given back through the same handle when the
+// file lives on, under another name or because it could not be deleted.
+bool deleteOpened(HANDLE item)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+
+    if (!GetFileInformationByHandle(item, &info))
+        return false;
+
+    const bool readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+
+    if (readOnly && !setAttributes(item, info.dwFileAttributes & ~(DWORD) FILE_ATTRIBUTE_READONLY))
+        return false;
+
+    const bool marked = markForDeletion(item);
+
+    if (readOnly && (!marked || info.nNumberOfLinks > 1))
+        setAttributes(item, info.dwFileAttributes);
+
+    return marked;
+}
+
+// Opens an item for its removal: as a folder when it is one, so that it can be listed as well.
+NTSTATUS openToRemove(HANDLE folder, const std::wstring& name, UniqueHandle& item)
+{
+    const auto status = openAt(folder, name, removeAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_OPEN,
+                               FILE_DIRECTORY_FILE, item);
+
+    if (status != statusNotADirectory)
+        return status;
+
+    return openAt(folder, name, removeAccess, FILE_OPEN, FILE_NON_DIRECTORY_FILE, item);
+}
+
+NTSTATUS kindAt(HANDLE folder, const std::wstring& name, UniqueHandle& item, Opened& kind)
+{
+    const auto status = openAt(folder, name, lookAccess, FILE_OPEN, 0, item);
+    kind = NT_SUCCESS(status) ? whatIs(folder, item.handle, name) : Opened::unknown;
+    return status;
+}
+
+bool removeAllAt(HANDLE folder, const std::wstring& name, const Volume& where)
+{
+    if (!isPlainName(name))
+        return false;
+
+    UniqueHandle item;
+    const auto status = openToRemove(folder, name, item);
+
+    if (isMissing(status))
+        return true;
+
+    if (!NT_SUCCESS(status))
+        return false;
+
+    const auto kind = whatIs(folder, item.handle, name);
+
+    // Wine's view of a unix link is its target, which must stay: the link stays with it.
+    if (kind == Opened::followed || kind == Opened::unknown)
+        return false;
+
+    if (kind == Opened::folder)
+    {
+        if (!sameVolume(item.handle, where))
+            return false;
+
+        std::vector<std::wstring> names;
+        bool complete = listAt(item.handle, names);
+
+        for (const auto& inside : names)
+            complete = removeAllAt(item.handle, inside, where) && complete;
+
+        if (!complete)
+            return false;
+    }
+
+    if (!deleteOpened(item.handle) || !item.close())
+        return false;
+
+    // The deletion happens as the handle closes; another program's handle can keep the name meanwhile.
+    UniqueHandle again;
+    return isMissing(openAt(folder, name, lookAccess, FILE_OPEN, 0, again));
+}
+
+// Whether a file may be deleted: one in use by another program that does not share deletion refuses
+// the open for deletion, a read-only attribute does not (the removal lifts it). A plug-in that a host
+// has loaded opens for deletion all the same, yet cannot be deleted while it is loaded; it refuses to
+// be opened for writing with a sharing violation, which a read-only attribute does not cause (that
+// refusal is a denied access).
+bool mayDeleteFileAt(HANDLE folder, const std::wstring& name)
+{
+    UniqueHandle writing;
+    return openAt(folder, name, FILE_WRITE_DATA, FILE_OPEN, FILE_NON_DIRECTORY_FILE, writing)
+           != statusSharingViolation;
+}
+
+bool mayRemoveAllAt(HANDLE folder, const std::wstring& name, const Volume& where)
+{
+    if (!isPlainName(name))
+        return false;
+
+    UniqueHandle item;
+    const auto status = openToRemove(folder, name, item);
+
+    if (isMissing(status))
+        return true;
+
+    if (!NT_SUCCESS(status))
+        return false;
+
+    switch (whatIs(folder, item.handle, name))
+    {
+    case Opened::link:
+        return true;
+    case Opened::file:
+        return mayDeleteFileAt(folder, name);
+    case Opened::folder:
+        break;
+    case Opened::followed:
+    case Opened::unknown:
+        return false;
+    }
+
+    // A folder whose inside cannot be seen cannot be emptied.
+    std::vector<std::wstring> names;
+
+    if (!sameVolume(item.handle, where) || !listAt(item.handle, names))
+        return false;
+
+    for (const auto& inside : names)
+        if (!mayRemoveAllAt(item.handle, inside, where))
+            return false;
+
+    return true;
+}
+
+FILETIME fileTimeOf(Time time)
+{
+    // FILETIME counts 100 ns steps from 1601.
+    const auto ticks = (uint64) (time.toMilliseconds() + 11644473600000LL) * 10000;
+    return {(DWORD) ticks, (DWORD) (ticks >> 32)};
+}
+} // namespace
+
+struct OpenFolder::Handle
+{
+    UniqueHandle folder;
+    Volume volume;
+
+    HANDLE get() const { return folder.handle; }
+
+    // None when the folder is not open or its volume cannot be told.
+    static std::unique_ptr<Handle> of(UniqueHandle folder)
+    {
+        Volume volume;
+
+        if (folder.handle == nullptr || !volumeOf(folder.handle, volume))
+            return nullptr;
+
+        auto handle = std::make_unique<Handle>();
+        handle->folder = std::move(folder);
+        handle->volume = volume;
+        return handle;
+    }
+};
+
+struct OpenFolder::NewFile::Handle
+{
+    UniqueHandle file;
+    bool failed = false;
+};
+
+OpenFolder::Name OpenFolder::nameOf(const String& name)
+{
+    return name.toWideCharPointer();
+}
+
+OpenFolder OpenFolder::open(const File& folder)
+{
+    if (folder == File())
+        return {};
+
+    // The install folder may be a junction or a link to the folder that serves; everything inside it
+    // is taken as it is.
+    UniqueHandle opened(CreateFileW(folder.getFullPathName().toWideCharPointer(), folderAccess, shareAll,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info = {};
+
+    if (opened.handle == nullptr || !GetFileInformationByHandle(opened.handle, &info)
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return {};
+
+    auto handle = Handle::of(std::move(opened));
+    return handle != nullptr ? OpenFolder(std::move(handle)) : OpenFolder();
+}
+
+OpenFolder::Kind OpenFolder::kindOf(const Name& name) const
+{
+    if (!isOpen() || !isPlainName(name))
+        return Kind::unknown;
+
+    UniqueHandle item;
+    Opened kind;
+    const auto status = kindAt(handle->get(), name, item, kind);
+
+    if (isMissing(status))
+        return Kind::missing;
+
+    // Wine shows a unix link that leads nowhere by this answer alone.
+    if (status == statusNoSuchFile)
+        return Kind::link;
+
+    switch (kind)
+    {
+    case Opened::file:
+        return Kind::file;
+    case Opened::folder:
+        return Kind::folder;
+    case Opened::link:
+    case Opened::followed:
+        return Kind::link;
+    case Opened::unknown:
+        break;
+    }
+
+    return Kind::unknown;
+}
+
+OpenFolder OpenFolder::openFolder(const Name& name) const
+{
+    if (!isOpen() || !isPlainName(name))
+        return {};
+
+    UniqueHandle inside;
+
+    if (!NT_SUCCESS(openAt(handle->get(), name, folderAccess, FILE_OPEN, FILE_DIRECTORY_FILE, inside))
+        || whatIs(handle->get(), inside.handle, name) != Opened::folder
+        || !sameVolume(inside.handle, handle->volume))
+        return {};
+
+    auto opened = Handle::of(std::move(inside));
+    return opened != nullptr ? OpenFolder(std::move(opened)) : OpenFolder();
+}
+
+OpenFolder OpenFolder::createFolder(const Name& name) const
+{
+    if (!isOpen() || !isPlainName(name))
+        return {};
+
+    UniqueHandle created;
+
+    if (!NT_SUCCESS(openAt(handle->get(), name, folderAccess, FILE_CREATE, FILE_DIRECTORY_FILE, created,
+                           FILE_ATTRIBUTE_NORMAL)))
+        return {};
+
+    auto opened = Handle::of(std::move(created));
+    return opened != nullptr ? OpenFolder(std::move(opened)) : OpenFolder();
+}
+
+bool OpenFolder::list(std::vector<Name>& names) const
+{
+    return isOpen() && listAt(handle->get(), names);
+}
+
+bool OpenFolder::rename(const Name& from, const OpenFolder& into, const Name& to) const
+{
+    if (!isOpen() || !into.isOpen() || !isPlainName(from) || !isPlainName(to))
+        return false;
+
+    UniqueHandle item;
+
+    if (!NT_SUCCESS(openAt(handle->get(), from, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0, item)))
+        return false;
+
+    // Renaming what Wine followed would move the target of a link.
+    const auto kind = whatIs(handle->get(), item.handle, from);
+
+    if (kind == Opened::followed || kind == Opened::unknown)
+        return false;
+
+    std::vector<char> buffer(sizeof(RenameInformation) + to.size() * sizeof(WCHAR));
+    auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
+    info->replaceIfExists = FALSE; // a taken name is refused in the same step
+    info->rootDirectory = into.handle->get();
+    info->fileNameLength = (ULONG) (to.size() * sizeof(WCHAR));
+    std::copy(to.begin(), to.end(), info->fileName);
+    IO_STATUS_BLOCK io = {};
+
+    return NT_SUCCESS(
+        NtSetInformationFile(item.handle, &io, info, (ULONG) buffer.size(), FileRenameInformation));
+}
+
+bool OpenFolder::removeAll(const Name& name) const
+{
+    return isOpen() && removeAllAt(handle->get(), name, handle->volume);
+}
+
+bool OpenFolder::mayRemoveAll(const Name& name) const
+{
+    return isOpen() && mayRemoveAllAt(handle->get(), name, handle->volume);
+}
+
+OpenFolder::NewFile OpenFolder::createFile(const Name& name) const
+{
+    NewFile file;
+    UniqueHandle created;
+
+    if (isOpen() && isPlainName(name)
+        && NT_SUCCESS(openAt(handle->get(), name, GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_CREATE,
+                             FILE_NON_DIRECTORY_FILE, created, FILE_ATTRIBUTE_NORMAL)))
+    {
+        file.handle = std::make_unique<NewFile::Handle>();
+        file.handle->file = std::move(created);
+    }
+
+    return file;
+}
+
+bool OpenFolder::NewFile::write(const void* data, size_t size)
+{
+    if (!isOpen() || handle->failed)
+        return false;
+
+    const auto* bytes = static_cast<const char*>(data);
+
+    while (size > 0)
+    {
+        const auto chunk = (DWORD) std::min(size, (size_t) 1 << 30);
+        DWORD written = 0;
+
+        // A full disk or a quota: nothing more of this file counts.
+        if (!WriteFile(handle->file.handle, bytes, chunk, &written, nullptr) || written == 0)
+        {
+            handle->failed = true;
+            return false;
+        }
+
+        bytes += written;
+        size -= written;
+    }
+
+    return true;
+}
+
+bool OpenFolder::NewFile::finish(Time time)
+{
+    if (!isOpen())
+        return false;
+
+    const auto when = fileTimeOf(time);
+    const bool ok =
+        !handle->failed && SetFileTime(handle->file.handle, &when, &when, &when) != 0 && handle->file.close();
+    handle.reset();
+    return ok;
+}
+
+std::intptr_t OpenFolder::nativeHandle() const
+{
+    return isOpen() ? (std::intptr_t) handle->get() : 0;
+}
+
+bool OpenFolder::identify(Identity& identity) const
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+
+    if (!isOpen() || !GetFileInformationByHandle(handle->get(), &info))
+        return false;
+
+    identity = {(uint64) info.dwVolumeSerialNumber,
+                ((uint64) info.nFileIndexHigh << 32) | (uint64) info.nFileIndexLow};
+    return true;
+}
+
+#else
+
+namespace
+{
+// A descriptor that closes itself.
+struct Descriptor
+{
+    int fd = -1;
+
+    explicit Descriptor(int f = -1) : fd(f) {}
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+bool isDotOrDotDot(const char* name)
+{
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// A name of one element: anything else (a separator, "..", nothing) would reach beyond the folder.
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\0') == std::string::npos
+           && !isDotOrDotDot(name.c_str());
+}
+
+bool statAt(int folder, const std::string& name, struct stat& info)
+{
+    return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The file system and the mount an open item lies on. A folder bound elsewhere from the same file
+// system shares its device number, but not its mount.
+struct Mount
+{
+    dev_t device = 0;
+    uint64_t mountId = 0; // 0 where the kernel does not tell
+
+    bool operator==(const Mount& other) const { return device == other.device && mountId == other.mountId; }
+};
+
+bool mountOf(int fd, Mount& mount)
+{
+    struct statx info = {};
+
+    if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0)
+        return false;
+
+    mount.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    mount.mountId = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
+    return true;
+}
+
+// A real folder inside, opened without following a link and only when it is on the same mount.
+Descriptor openFolderAt(int folder, const std::string& name, const Mount& where)
+{
+    if (!isPlainName(name))
+        return Descriptor();
+
+    Descriptor child(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Mount its;
+
+    if (child.fd < 0 || !mountOf(child.fd, its) || !(its == where))
+        return Descriptor();
+
+    return child;
+}
+
+bool listAt(int folder, std::vector<std::string>& names)
+{
+    // The listing gets a descriptor of its own, so that the folder's stays usable.
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (listing < 0)
+        return false;
+
+    auto* dir = fdopendir(listing);
+
+    if (dir == nullptr)
+    {
+        close(listing);
+        return false;
+    }
+
+    errno = 0;
+
+    while (const auto* entry = readdir(dir))
+        if (!isDotOrDotDot(entry->d_name))
+            names.emplace_back(entry->d_name);
+
+    const bool complete = errno == 0;
+    closedir(dir);
+    return complete;
+}
+
+bool allowsAt(int folder, const char* name, int access, int flags = 0)
+{
+    return faccessat(folder, name, access, AT_EACCESS | flags) == 0;
+}
+
+// Removing an item needs write and search permission on its folder, never on the item itself. A
+// folder of our own that goes as well gets the owner's write and search permission when it lacks them.
+bool letFolderLoseItems(int folder)
+{
+    if (allowsAt(folder, ".", W_OK | X_OK))
+        return true;
+
+    struct stat info = {};
+
+    if (errno != EACCES || fstat(folder, &info) != 0 || info.st_uid != geteuid())
+        return false;
+
+    return fchmod(folder, (info.st_mode & 07777) | S_IWUSR | S_IXUSR) == 0;
+}
+
+// Whether the items of a folder that goes as well may be removed: it allows it, or it is ours and will.
+bool folderWillLoseItems(int folder)
+{
+    if (allowsAt(folder, ".", W_OK | X_OK))
+        return true;
+
+    struct stat info = {};
+    return errno == EACCES && fstat(folder, &info) == 0 && info.st_uid == geteuid();
+}
+
+bool removeAllAt(int folder, const std::string& name, const Mount& where)
+{
+    if (!isPlainName(name))
+        return false;
+
+    // Opening as a folder without following a link tells a folder from everything else in the same
+    // step, whatever the name was a moment ago.
+    Descriptor child(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+
+    if (child.fd < 0)
+    {
+        if (errno == ENOENT)
+            return true;
+
+        if (errno != ENOTDIR && errno != ELOOP)
+            return false;
+
+        if (unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
+            return true;
+
+        // A folder that appeared at the name meanwhile is left for another attempt.
+        return false;
+    }
+
+    Mount its;
+
+    if (!mountOf(child.fd, its) || !(its == where))
+        return false;
+
+    std::vector<std::string> names;
+    bool complete = listAt(child.fd, names);
+
+    if (!names.empty() && !letFolderLoseItems(child.fd))
+        return false;
+
+    for (const auto& inside : names)
+        complete = removeAllAt(child.fd, inside, where) && complete;
+
+    return complete && unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// `folderStays`: the folder holding the item is the one that stays, which must allow the removal as it
+// stands; a folder inside the item goes as well and may be given what removal needs.
+bool mayRemoveAllAt(int folder, const std::string& name, const Mount& where, bool folderStays)
+{
+    if (!isPlainName(name))
+        return false;
+
+    struct stat info = {};
+
+    if (!statAt(folder, name, info))
+        return errno == ENOENT;
+
+    if (!(folderStays ? allowsAt(folder, ".", W_OK | X_OK) : folderWillLoseItems(folder)))
+        return false;
+
+    if (S_ISLNK(info.st_mode))
+        return true;
+
+    // Asking for write access is how an immutable flag shows itself without changing anything.
+    if (!allowsAt(folder, name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) && errno == EPERM)
+        return false;
+
+    if (!S_ISDIR(info.st_mode))
+        return true;
+
+    // A folder whose inside cannot be seen cannot be emptied.
+    const auto child = openFolderAt(folder, name, where);
+    std::vector<std::string> names;
+
+    if (child.fd < 0 || !listAt(child.fd, names))
+        return false;
+
+    for (const auto& inside : names)
+        if (!mayRemoveAllAt(child.fd, inside, where, false))
+            return false;
+
+    return true;
+}
+} // namespace
+
+struct OpenFolder::Handle
+{
+    Descriptor descriptor;
+    Mount mount;
+
+    int fd() const { return descriptor.fd; }
+};
+
+struct OpenFolder::NewFile::Handle
+{
+    Descriptor descriptor;
+    bool failed = false;
+};
+
+OpenFolder::Name OpenFolder::nameOf(const String& name)
+{
+    return name.toStdString();
+}
+
+OpenFolder OpenFolder::open(const File& folder)
+{
+    if (folder == File())
+        return {};
+
+    // The install folder may be a link to the folder that serves; everything inside it is taken as it is.
+    Descriptor descriptor(
+        ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    Mount mount;
+
+    if (descriptor.fd < 0 || !mountOf(descriptor.fd, mount))
+        return {};
+
+    auto handle = std::make_unique<Handle>();
+    handle->descriptor = std::move(descriptor);
+    handle->mount = mount;
+    return OpenFolder(std::move(handle));
+}
+
+OpenFolder::Kind OpenFolder::kindOf(const Name& name) const
+{
+    struct stat info = {};
+
+    if (!isOpen() || !isPlainName(name))
+        return Kind::unknown;
+
+    if (!statAt(handle->fd(), name, info))
+        return errno == ENOENT ? Kind::missing : Kind::unknown;
+
+    if (S_ISLNK(info.st_mode))
+        return Kind::link;
+
+    if (S_ISDIR(info.st_mode))
+        return Kind::folder;
+
+    return S_ISREG(info.st_mode) ? Kind::file : Kind::other;
+}
+
+OpenFolder OpenFolder::openFolder(const Name& name) const
+{
+    if (!isOpen())
+        return {};
+
+    auto child = openFolderAt(handle->fd(), name, handle->mount);
+
+    if (child.fd < 0)
+        return {};
+
+    auto opened = std::make_unique<Handle>();
+    opened->descriptor = std::move(child);
+    opened->mount = handle->mount;
+    return OpenFolder(std::move(opened));
+}
+
+OpenFolder OpenFolder::createFolder(const Name& name) const
+{
+    if (!isOpen() || !isPlainName(name) || mkdirat(handle->fd(), name.c_str(), 0777) != 0)
+        return {};
+
+    return openFolder(name);
+}
+
+bool OpenFolder::list(std::vector<Name>& names) const
+{
+    return isOpen() && listAt(handle->fd(), names);
+}
+
+bool OpenFolder::rename(const Name& from, const OpenFolder& into, const Name& to) const
+{
+    if (!isOpen() || !into.isOpen() || !isPlainName(from) || !isPlainName(to))
+        return false;
+
+    const int fromFolder = handle->fd(), toFolder = into.handle->fd();
+
+    // The kernel refuses a taken name in the same step as the rename.
+    if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+
+    // A file system that cannot refuse in the same step (some network ones) is asked just before.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+
+    struct stat info = {};
+    return !statAt(toFolder, to, info) && errno == ENOENT
+           && renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+}
+
+bool OpenFolder::removeAll(const Name& name) const
+{
+    return isOpen() && removeAllAt(handle->fd(), name, handle->mount);
+}
+
+bool OpenFolder::mayRemoveAll(const Name& name) const
+{
+    return isOpen() && mayRemoveAllAt(handle->fd(), name, handle->mount, true);
+}
+
+OpenFolder::NewFile OpenFolder::createFile(const Name& name) const
+{
+    NewFile file;
+
+    if (!isOpen() || !isPlainName(name))
+        return file;
+
+    Descriptor descriptor(openat(handle->fd(), name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+
+    if (descriptor.fd >= 0)
+    {
+        file.handle = std::make_unique<NewFile::Handle>();
+        file.handle->descriptor = std::move(descriptor);
+    }
+
+    return file;
+}
+
+bool OpenFolder::NewFile::write(const void* data, size_t size)
+{
+    if (!isOpen() || handle->failed)
+        return false;
+
+    const auto* bytes = static_cast<const char*>(data);
+
+    while (size > 0)
+    {
+        const auto written = ::write(handle->descriptor.fd, bytes, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        // A full disk or a size limit: nothing more of this file counts.
+        if (written <= 0)
+        {
+            handle->failed = true;
+            return false;
+        }
+
+        bytes += written;
+        size -= (size_t) written;
+    }
+
+    return true;
+}
+
+bool OpenFolder::NewFile::finish(Time time)
+{
+    if (!isOpen())
+        return false;
+
+    const auto millis = time.toMilliseconds();
+    const timespec when{(time_t) (millis / 1000), (long) ((millis % 1000) * 1000000)};
+    const timespec times[2] = {when, when};
+
+    const bool ok = !handle->failed && futimens(handle->descriptor.fd, times) == 0
+                    && close(std::exchange(handle->descriptor.fd, -1)) == 0;
+    handle.reset();
+    return ok;
+}
+
+std::intptr_t OpenFolder::nativeHandle() const
+{
+    return isOpen() ? handle->fd() : -1;
+}
+
+bool OpenFolder::identify(Identity& identity) const
+{
+    struct stat info = {};
+
+    if (!isOpen() || fstat(handle->fd(), &info) != 0)
+        return false;
+
+    identity = {(uint64) info.st_dev, (uint64) info.st_ino};
+    return true;
+}
+
+#endif
