@@ -1,10 +1,11 @@
 #include "app/MainComponent.h"
 
-#include "app/BundleInstaller.h"
-#include "app/MainScreenText.h"
-#include "app/NameTables.h"
-#include "app/SettingsFile.h"
-#include "panels/EulaText.h"
+#include "app/EmbeddedFormat.h"
+#include "core/BundleInstaller.h"
+#include "core/EulaText.h"
+#include "core/MainScreenText.h"
+#include "core/NameTables.h"
+#include "core/SettingsFile.h"
 #include "panels/panel_changelog.h"
 #include "panels/panel_eula.h"
 #include "panels/panel_settings.h"
@@ -72,7 +73,7 @@ MainComponent::MainComponent()
     const auto& formats = PluginFormat::all();
 
     for (size_t i = 0; i < formats.size(); ++i)
-        formatIcons[i] = loadIcon(formats[i].icon, formats[i].iconSize, true);
+        formatIcons[i] = loadIcon(EmbeddedFormat::all()[i].icon, EmbeddedFormat::all()[i].iconSize, true);
 
     installIcon = loadIcon(BinaryData::icon_install_svg, BinaryData::icon_install_svgSize, true);
     logo = loadIcon(BinaryData::logo_velmora_svg, BinaryData::logo_velmora_svgSize, false);
@@ -478,7 +479,8 @@ MainComponent::Outcome MainComponent::handleFormat(int index)
     const bool done = uninstallMode
                           ? BundleInstaller::uninstall(bundle)
                           : BundleInstaller::install(bundle.getParentDirectory(), bundle.getFileName(),
-                                                     format.payload, (size_t) format.payloadSize);
+                                                     EmbeddedFormat::of(format).payload,
+                                                     (size_t) EmbeddedFormat::of(format).payloadSize);
     return done ? Outcome::succeeded : Outcome::failed;
 }
 

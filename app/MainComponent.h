@@ -4,8 +4,8 @@
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/FormatStatus.h"
-#include "app/PluginFormat.h"
+#include "core/FormatStatus.h"
+#include "core/PluginFormat.h"
 #include "theme/CustomLookAndFeel.h"
 
 class panel_changelog;

@@ -36,7 +36,7 @@ add_executable(vel_tests
     tests/MainWindowTest.cpp
     tests/LinkOpenerTest.cpp
     tests/FolderDialogTest.cpp)
-target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest X11::X11)
+target_link_libraries(vel_tests PRIVATE vel_window GTest::gtest X11::X11)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
 find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
@@ -95,7 +95,7 @@ target_compile_definitions(vel_tests PRIVATE VEL_BUNDLE_TOOL="$<TARGET_FILE:bund
 # The main screen and its panels drawn into pictures, with the ink box of every text: the Windows tests
 # hold this program's boxes against the Windows one's under Wine.
 add_executable(text_probe tests/text_probe.cpp)
-target_link_libraries(text_probe PRIVATE vel_core)
+target_link_libraries(text_probe PRIVATE vel_window)
 
 # The settings file's start-up in a process of its own, for tests that kill it while it writes.
 add_executable(settings_tool tests/settings_tool.cpp)

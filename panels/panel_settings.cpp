@@ -1,7 +1,7 @@
 #include "panels/panel_settings.h"
 
-#include "app/SettingsDocument.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsDocument.h"
+#include "core/SettingsFile.h"
 #include "panels/PanelShape.h"
 #include "platform/WindowsPath.h"
 #include "theme/ButtonFaces.h"

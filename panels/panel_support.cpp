@@ -1,7 +1,7 @@
 #include "panels/panel_support.h"
 
+#include "core/SupportMail.h"
 #include "panels/PanelShape.h"
-#include "panels/SupportMail.h"
 #include "platform/LinkOpener.h"
 #include "theme/ButtonFaces.h"
 #include "theme/Palette.h"

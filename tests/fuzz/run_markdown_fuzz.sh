@@ -12,7 +12,7 @@ mkdir -p "$work"
 core=$(fuzz_core_object "$(dirname "$work")/juce_core")
 binary="$work/changelog_markdown_fuzz"
 fuzz_link "$binary" "$source_root" "$source_root/tests/fuzz/changelog_markdown_fuzz.cpp" \
-    "$source_root/panels/ChangelogMarkdown.cpp" "$core"
+    "$source_root/core/ChangelogMarkdown.cpp" "$core"
 
 # A fresh corpus each run: the shipped text and a few lines that reach each rule at once.
 corpus="$work/corpus"

@@ -13,7 +13,7 @@ mkdir -p "$work"
 core=$(fuzz_core_object "$(dirname "$work")/juce_core")
 binary="$work/settings_read_fuzz"
 fuzz_link "$binary" "$source_root" "$source_root/tests/fuzz/settings_read_fuzz.cpp" \
-    "$source_root/app/SettingsDocument.cpp" "$source_root/platform/RegularFile.cpp" \
+    "$source_root/core/SettingsDocument.cpp" "$source_root/platform/RegularFile.cpp" \
     "$source_root/platform/WindowsPath.cpp" "$core"
 
 corpus="$work/corpus"

@@ -1,7 +1,7 @@
-#include "app/BundleInstaller.h"
+#include "core/BundleInstaller.h"
 
-#include "app/Crc32.h"
-#include "app/ZipDirectory.h"
+#include "core/Crc32.h"
+#include "core/ZipDirectory.h"
 #include "platform/BundleLock.h"
 #include "platform/OpenFolder.h"
 
@@ -17,23 +17,24 @@ struct WorkingNames
     Name bundle, staging, setAside, leftoverPrefix;
 
     explicit WorkingNames(const String& bundleName)
-        : bundle(OpenFolder::nameOf(bundleName)),
-          staging(OpenFolder::nameOf(bundleName + ".vel-staging")),
+        : bundle(OpenFolder::nameOf(bundleName)), staging(OpenFolder::nameOf(bundleName + ".vel-staging")),
           setAside(OpenFolder::nameOf(bundleName + ".vel-old")),
           leftoverPrefix(OpenFolder::nameOf(bundleName + ".vel-left-"))
     {
     }
 
-    bool isLeftover(const Name& name) const { return name.compare(0, leftoverPrefix.size(), leftoverPrefix) == 0; }
+    bool isLeftover(const Name& name) const
+    {
+        return name.compare(0, leftoverPrefix.size(), leftoverPrefix) == 0;
+    }
 };
 
 Name freeLeftoverName(const OpenFolder& folder, const WorkingNames& names)
 {
     for (;;)
     {
-        const auto name =
-            names.leftoverPrefix
-            + OpenFolder::nameOf(String::toHexString(Random::getSystemRandom().nextInt64()));
+        const auto name = names.leftoverPrefix
+                          + OpenFolder::nameOf(String::toHexString(Random::getSystemRandom().nextInt64()));
 
         if (folder.kindOf(name) == OpenFolder::Kind::missing)
             return name;

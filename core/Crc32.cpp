@@ -1,4 +1,4 @@
-#include "app/Crc32.h"
+#include "core/Crc32.h"
 
 #include <array>
 
