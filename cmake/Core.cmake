@@ -10,7 +10,6 @@ set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "")
 add_library(vel_core STATIC
     core/BundleInstaller.cpp
     core/ChangelogMarkdown.cpp
-    core/Crc32.cpp
     core/EulaText.cpp
     core/FormatStatus.cpp
     core/MainScreenText.cpp
@@ -45,13 +44,15 @@ target_link_libraries(vel_core PUBLIC
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
 
+# The framework's core module inflates with zlib, and the bundle steps check every entry with its crc32.
+# The Windows program links it statically like everything else.
 if(WIN32)
-    # The framework's core module and the bundle steps' checksums use zlib, linked statically like
-    # everything else in the program.
     set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
-    find_package(ZLIB REQUIRED)
-    target_link_libraries(vel_core PUBLIC ZLIB::ZLIB)
+endif()
+find_package(ZLIB REQUIRED)
+target_link_libraries(vel_core PUBLIC ZLIB::ZLIB)
 
+if(WIN32)
     # A bundle is worked on by names relative to folder handles, which only the NT layer offers.
     target_link_libraries(vel_core PRIVATE ntdll)
 endif()

@@ -1,9 +1,10 @@
 #include "core/BundleInstaller.h"
 
-#include "core/Crc32.h"
 #include "core/ZipDirectory.h"
 #include "platform/BundleLock.h"
 #include "platform/OpenFolder.h"
+
+#include <zlib.h>
 
 using namespace juce;
 
@@ -148,7 +149,7 @@ bool copyChecked(InputStream& in, OpenFolder::NewFile& out, const ZipDirectory::
 {
     constexpr int bufferSize = 65536;
     HeapBlock<char> buffer(bufferSize);
-    Crc32 crc;
+    auto crc = ::crc32(0L, Z_NULL, 0);
     int64 written = 0;
 
     for (;;)
@@ -166,10 +167,10 @@ bool copyChecked(InputStream& in, OpenFolder::NewFile& out, const ZipDirectory::
         if (written > declared.size || !out.write(buffer, (size_t) count))
             return false;
 
-        crc.update(buffer, (size_t) count);
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(buffer.get()), (uInt) count);
     }
 
-    return written == declared.size && crc.value() == declared.crc;
+    return written == declared.size && (uint32) crc == declared.crc;
 }
 
 bool unpackFile(ZipFile& zip, int index, const ZipDirectory::Entry& declared, const OpenFolder& folder,
