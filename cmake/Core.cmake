@@ -12,6 +12,8 @@ add_library(vel_core STATIC
     core/ChangelogMarkdown.cpp
     core/EulaText.cpp
     core/FormatStatus.cpp
+    core/InstallRound.cpp
+    core/InstallerVersion.cpp
     core/MainScreenText.cpp
     core/NameTables.cpp
     core/PluginFormat.cpp
@@ -32,6 +34,10 @@ add_library(vel_core STATIC
     ${vel_juce_core_sources})
 
 target_include_directories(vel_core PUBLIC "${CMAKE_SOURCE_DIR}")
+
+# The installer's version is the project's, and only this file sees it.
+set_source_files_properties(core/InstallerVersion.cpp PROPERTIES
+    COMPILE_DEFINITIONS VEL_INSTALLER_VERSION="${PROJECT_VERSION}")
 
 target_compile_definitions(vel_core PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0

@@ -14,6 +14,7 @@ add_executable(vel_tests
     tests/SettingsFileTest.cpp
     tests/ResourcesTest.cpp
     tests/MainComponentTest.cpp
+    tests/InstallRoundTest.cpp
     tests/LayoutTest.cpp
     tests/FolderSnapshot.cpp
     tests/InstallTest.cpp

@@ -16,6 +16,8 @@ add_library(vel_window STATIC
     theme/Palette.h
     theme/CustomLookAndFeel.cpp
     theme/ButtonFaces.cpp
+    theme/Icons.cpp
+    theme/Units.h
     platform/SquareWindow.cpp
     platform/WineRepaints.cpp
     platform/FolderDialog.cpp
@@ -28,8 +30,6 @@ add_library(vel_window STATIC
     panels/panel_eula.cpp
     panels/panel_settings.cpp
     panels/panel_changelog.cpp)
-
-target_compile_definitions(vel_window PUBLIC VEL_INSTALLER_VERSION="${PROJECT_VERSION}")
 
 target_link_libraries(vel_window
     PUBLIC
