@@ -44,6 +44,10 @@ find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH R
 add_test(NAME payload_archives
     COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/check_payloads.py" ${VEL_PAYLOAD_FILES})
 
+# The folders' include graph runs one way (README: "Where things live").
+add_test(NAME include_layers
+    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/check_include_layers.py" "${CMAKE_SOURCE_DIR}")
+
 # The program as built ships without its symbol table and debug sections.
 add_test(NAME program_stripped
     COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/check_elf_stripped.py"
