@@ -321,11 +321,20 @@ template <typename Panel> void MainComponent::fitPanel(Panel* panel)
 }
 
 // A side button's panel always starts afresh; the one it replaces goes only once the new one exists.
+// `beforeBounds` gives the panel what it needs, after its unit, before its first layout.
 template <typename Panel>
-void MainComponent::hostPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> fresh)
+void MainComponent::hostPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> fresh,
+                              const std::function<void(Panel&)>& beforeBounds)
 {
     slot = std::move(fresh);
     addAndMakeVisible(*slot);
+
+    if (beforeBounds)
+    {
+        slot->u = u;
+        beforeBounds(*slot);
+    }
+
     fitPanel(slot.get());
 }
 
@@ -363,12 +372,13 @@ void MainComponent::buttonClicked(Button* button)
     }
 
     if (name == "SUPPORT")
-    {
-        auto panel = std::make_unique<panel_support>();
-        panel->productName = productName;
-        panel->productVersion = productVersion;
-        return hostPanel(supportPanel, std::move(panel));
-    }
+        return hostPanel(supportPanel, std::make_unique<panel_support>(),
+                         std::function<void(panel_support&)>(
+                             [this](panel_support& panel)
+                             {
+                                 panel.productName = productName;
+                                 panel.productVersion = productVersion;
+                             }));
 
     if (name == "SETTINGS")
     {

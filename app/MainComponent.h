@@ -88,7 +88,9 @@ private:
     void installSelectedFormats();
     bool handleFormat(int index);
 
-    template <typename Panel> void hostPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> fresh);
+    template <typename Panel>
+    void hostPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> fresh,
+                   const std::function<void(Panel&)>& beforeBounds = nullptr);
     template <typename Panel> void fitPanel(Panel* panel);
 
     // The steps of paintScreen, in their order. None of them writes a member.
