@@ -1,6 +1,7 @@
 # vel_core: everything that needs no window (bundle steps, settings, format table and status, screen
-# texts, Markdown, e-mail, licence text) and the platform layer beneath it, in one static library over
-# the framework's core module alone. The window target, the tools and the fuzz targets link it.
+# texts, Markdown, e-mail, licence text) and the platform code beneath it that needs no window either,
+# in one static library over the framework's core module and zlib alone. The window target, the tools,
+# the install benchmark and the fuzz targets link it.
 #
 # The framework is compiled once per build tree: juce_core's source is compiled here and taken off the
 # framework's juce_core target, so that a target linking the GUI modules compiles only theirs.
