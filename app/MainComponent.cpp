@@ -1,10 +1,12 @@
 #include "app/MainComponent.h"
 
-#include "app/BundleInstaller.h"
-#include "app/MainScreenText.h"
-#include "app/NameTables.h"
-#include "app/SettingsFile.h"
-#include "panels/EulaText.h"
+#include "app/EmbeddedFormat.h"
+#include "core/BundleInstaller.h"
+#include "core/EulaText.h"
+#include "core/InstallerVersion.h"
+#include "core/MainScreenText.h"
+#include "core/NameTables.h"
+#include "core/SettingsFile.h"
 #include "panels/panel_changelog.h"
 #include "panels/panel_eula.h"
 #include "panels/panel_settings.h"
@@ -13,7 +15,9 @@
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
 #include "theme/ButtonFaces.h"
+#include "theme/Icons.h"
 #include "theme/Palette.h"
+#include "theme/Units.h"
 
 #include "BinaryData.h"
 
@@ -21,20 +25,8 @@ using namespace juce;
 
 namespace
 {
-const String installerVersion = VEL_INSTALLER_VERSION;
 const String productPageAddress = "https://velmora.example/products/nimbral2";
 const String manualAddress = "https://velmora.example/manuals/Nimbral2-Manual.pdf";
-
-// Icons are drawn in black; all but the maker's logo are shown in ink.
-std::unique_ptr<Drawable> loadIcon(const char* data, int size, bool inInk)
-{
-    auto icon = Drawable::createFromImageData(data, (size_t) size);
-
-    if (icon != nullptr && inInk)
-        icon->replaceColour(Colours::black, Palette::ink);
-
-    return icon;
-}
 
 // An installed box is lit in the accent, or in orange while it needs an update; an absent one is grey.
 Colour boxFill(const FormatStatus& status, bool mouseOver)
@@ -72,10 +64,11 @@ MainComponent::MainComponent()
     const auto& formats = PluginFormat::all();
 
     for (size_t i = 0; i < formats.size(); ++i)
-        formatIcons[i] = loadIcon(formats[i].icon, formats[i].iconSize, true);
+        formatIcons[i] = Icons::load(EmbeddedFormat::all()[i].icon, EmbeddedFormat::all()[i].iconSize, true);
 
-    installIcon = loadIcon(BinaryData::icon_install_svg, BinaryData::icon_install_svgSize, true);
-    logo = loadIcon(BinaryData::logo_velmora_svg, BinaryData::logo_velmora_svgSize, false);
+    // Every icon but the maker's logo is shown in ink.
+    installIcon = Icons::load(BinaryData::icon_install_svg, BinaryData::icon_install_svgSize, true);
+    logo = Icons::load(BinaryData::logo_velmora_svg, BinaryData::logo_velmora_svgSize, false);
 
     platformSuffix = " for Windows";
 
@@ -108,7 +101,7 @@ MainComponent::MainComponent()
     addAndMakeVisible(*statusLabel);
     statusLabel->setJustificationType(Justification::centred);
     statusLabel->setColour(Label::textColourId, Palette::text.withAlpha(0.5f));
-    statusLabel->setText(installerVersion, dontSendNotification);
+    statusLabel->setText(installerVersion(), dontSendNotification);
 
     setSize(600, 600);
 }
@@ -147,11 +140,6 @@ void MainComponent::paintScreen(Graphics& g, const StatusSource& statusOf) const
         paintFormatBox(g, i, statusOf(i));
 }
 
-Rectangle<float> MainComponent::unitRect(float x, float y, float width, float height) const
-{
-    return {x * u, y * u, width * u, height * u};
-}
-
 void MainComponent::paintHeader(Graphics& g) const
 {
     const auto width = (float) getWidth();
@@ -160,7 +148,7 @@ void MainComponent::paintHeader(Graphics& g) const
     g.fillAll(Palette::background);
 
     g.setColour(Palette::accent);
-    g.fillRect(unitRect(0.0f, 0.0f, 100.0f, 1.0f));
+    g.fillRect(Units::rect(u, 0.0f, 0.0f, 100.0f, 1.0f));
 
     // The corner grip: an L of three dots in the bottom-right corner.
     g.setColour(Palette::text.withAlpha(0.5f));
@@ -181,13 +169,13 @@ void MainComponent::paintHeader(Graphics& g) const
                Justification::bottomLeft, true);
 
     if (logo != nullptr)
-        drawRecoloured(*logo, g, Colours::black, Palette::heading, unitRect(4.0f, 2.5f, 26.7f, 3.7f),
+        drawRecoloured(*logo, g, Colours::black, Palette::heading, Units::rect(u, 4.0f, 2.5f, 26.7f, 3.7f),
                        RectanglePlacement::xLeft | RectanglePlacement::yMid);
 
     g.setFont(3.0f * u);
     g.drawSingleLineText("PLUGIN MANAGER", pixel(75.0f * u), pixel(4.0f * u), Justification::left);
     g.setFont(2.0f * u);
-    g.drawSingleLineText("v" + installerVersion, pixel(75.0f * u), pixel(6.0f * u), Justification::left);
+    g.drawSingleLineText("v" + installerVersion(), pixel(75.0f * u), pixel(6.0f * u), Justification::left);
 }
 
 void MainComponent::paintSectionHeadings(Graphics& g) const
@@ -195,11 +183,11 @@ void MainComponent::paintSectionHeadings(Graphics& g) const
     g.setColour(Palette::text);
     g.setFont(4.0f * u);
     g.drawSingleLineText("FORMATS", pixel(4.0f * u), pixel(26.0f * u), Justification::left);
-    g.fillRect(unitRect(4.0f, 27.5f, 92.0f, 0.25f));
+    g.fillRect(Units::rect(u, 4.0f, 27.5f, 92.0f, 0.25f));
 
     g.setColour(Palette::text);
     g.drawSingleLineText("EXTRAS", pixel(4.0f * u), pixel(70.0f * u), Justification::left);
-    g.fillRect(unitRect(4.0f, 71.5f, 92.0f, 0.25f));
+    g.fillRect(Units::rect(u, 4.0f, 71.5f, 92.0f, 0.25f));
 }
 
 void MainComponent::paintSideButtonFaces(Graphics& g) const
@@ -282,19 +270,13 @@ void MainComponent::paintResult(Graphics& g) const
     const auto colour = failed.isEmpty() ? Palette::active : Palette::outdated;
 
     if (installIcon != nullptr)
-        drawRecoloured(*installIcon, g, Palette::ink, colour, unitRect(16.0f, 40.0f, 68.0f, 14.0f),
+        drawRecoloured(*installIcon, g, Palette::ink, colour, Units::rect(u, 16.0f, 40.0f, 68.0f, 14.0f),
                        RectanglePlacement::centred);
 
     g.setFont(Font(lookAndFeel.regularTypeface).withHeight(8.0f * u));
     g.setColour(failed.isEmpty() ? Palette::heading : Palette::outdated);
-    g.drawText(MainScreenText::resultCaption(failed), unitRect(4.0f, 28.0f, 92.0f, 38.0f),
+    g.drawText(MainScreenText::resultCaption(failed), Units::rect(u, 4.0f, 28.0f, 92.0f, 38.0f),
                Justification::centredBottom, true);
-}
-
-Rectangle<int> MainComponent::unitBounds(float x, float y, float width, float height) const
-{
-    // Each number is rounded on its own, so a right edge is rounded x plus rounded width.
-    return {roundToInt(x), roundToInt(y), roundToInt(width), roundToInt(height)};
 }
 
 void MainComponent::resized()
@@ -305,19 +287,20 @@ void MainComponent::resized()
     {
         const auto column = (float) (i / 2);
         const auto row = (float) (i % 2);
-        sideButtons[i]->setBounds(
-            unitBounds(4.0f * u + column * (17.0f * u), 74.0f * u + row * (5.0f * u), 16.0f * u, 4.0f * u));
+        sideButtons[i]->setBounds(Rectangle<float>(4.0f * u + column * (17.0f * u),
+                                                   74.0f * u + row * (5.0f * u), 16.0f * u, 4.0f * u)
+                                      .toNearestInt());
     }
 
-    installButton->setBounds(unitBounds(86.0f * u, 73.5f * u, 10.0f * u, 10.0f * u));
-    selectAllButton->setBounds(unitBounds(77.0f * u, 22.0f * u, 19.0f * u, 5.0f * u));
+    installButton->setBounds(Units::bounds(u, 86.0f, 73.5f, 10.0f, 10.0f));
+    selectAllButton->setBounds(Units::bounds(u, 77.0f, 22.0f, 19.0f, 5.0f));
 
-    formatButtons[0]->setBounds(unitBounds(4.0f * u, 30.0f * u, 45.0f * u, 10.0f * u));
-    formatButtons[1]->setBounds(unitBounds(51.0f * u, 30.0f * u, 45.0f * u, 10.0f * u));
-    formatButtons[2]->setBounds(unitBounds(4.0f * u, 42.0f * u, 45.0f * u, 10.0f * u));
+    formatButtons[0]->setBounds(Units::bounds(u, 4.0f, 30.0f, 45.0f, 10.0f));
+    formatButtons[1]->setBounds(Units::bounds(u, 51.0f, 30.0f, 45.0f, 10.0f));
+    formatButtons[2]->setBounds(Units::bounds(u, 4.0f, 42.0f, 45.0f, 10.0f));
 
     statusLabel->setFont(Font(lookAndFeel.regularTypeface).withHeight(3.0f * u));
-    statusLabel->setBounds(unitBounds(4.0f * u, 90.0f * u, 92.0f * u, 3.0f * u));
+    statusLabel->setBounds(Units::bounds(u, 4.0f, 90.0f, 92.0f, 3.0f));
 
     // Also a closed panel: it is still held and shows at the current scale if it is ever added again.
     fitPanel(eulaPanel.get());
@@ -338,20 +321,21 @@ template <typename Panel> void MainComponent::fitPanel(Panel* panel)
 }
 
 // A side button's panel always starts afresh; the one it replaces goes only once the new one exists.
-// `beforeBounds` gives the panel what it needs before its first layout.
+// `beforeBounds` gives the panel what it needs, after its unit, before its first layout.
 template <typename Panel>
 void MainComponent::hostPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> fresh,
                               const std::function<void(Panel&)>& beforeBounds)
 {
     slot = std::move(fresh);
     addAndMakeVisible(*slot);
-    slot->u = u;
 
     if (beforeBounds)
+    {
+        slot->u = u;
         beforeBounds(*slot);
+    }
 
-    slot->setBounds(getBounds());
-    slot->setAlwaysOnTop(true);
+    fitPanel(slot.get());
 }
 
 void MainComponent::modifierKeysChanged(const ModifierKeys& modifiers)
@@ -449,17 +433,7 @@ void MainComponent::selectAllFormats()
 
 void MainComponent::installSelectedFormats()
 {
-    outcomes.fill(Outcome::notHandled);
-
-    for (int i = 0; i < PluginFormat::count; ++i)
-    {
-        if (!selected[(size_t) i])
-            continue;
-
-        outcomes[(size_t) i] = handleFormat(i);
-        selected[(size_t) i] = false;
-    }
-
+    outcomes = InstallRound::run(selected, [this](int index) { return handleFormat(index); });
     installDone = true;
 
     for (auto& formatButton : formatButtons)
@@ -470,16 +444,15 @@ void MainComponent::installSelectedFormats()
     repaint();
 }
 
-MainComponent::Outcome MainComponent::handleFormat(int index)
+bool MainComponent::handleFormat(int index)
 {
     const auto& format = PluginFormat::all()[(size_t) index];
     const auto bundle = format.bundleIn(installFolders[(size_t) index], productName);
 
-    const bool done = uninstallMode
-                          ? BundleInstaller::uninstall(bundle)
-                          : BundleInstaller::install(bundle.getParentDirectory(), bundle.getFileName(),
-                                                     format.payload, (size_t) format.payloadSize);
-    return done ? Outcome::succeeded : Outcome::failed;
+    return uninstallMode ? BundleInstaller::uninstall(bundle)
+                         : BundleInstaller::install(bundle.getParentDirectory(), bundle.getFileName(),
+                                                    EmbeddedFormat::of(format).payload,
+                                                    (size_t) EmbeddedFormat::of(format).payloadSize);
 }
 
 void MainComponent::buttonStateChanged(Button* button)
@@ -498,11 +471,5 @@ void MainComponent::buttonStateChanged(Button* button)
 
 StringArray MainComponent::failedFormats() const
 {
-    StringArray names;
-
-    for (size_t i = 0; i < outcomes.size(); ++i)
-        if (outcomes[i] == Outcome::failed)
-            names.add(PluginFormat::all()[i].name);
-
-    return names;
+    return InstallRound::failedFormats(outcomes);
 }

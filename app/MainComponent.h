@@ -4,8 +4,9 @@
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/FormatStatus.h"
-#include "app/PluginFormat.h"
+#include "core/FormatStatus.h"
+#include "core/InstallRound.h"
+#include "core/PluginFormat.h"
 #include "theme/CustomLookAndFeel.h"
 
 class panel_changelog;
@@ -34,12 +35,7 @@ public:
     void settingsPathChanged(const juce::String& key, const juce::String& path);
 
     // What the last INSTALL click did with each format.
-    enum class Outcome
-    {
-        notHandled,
-        succeeded,
-        failed
-    };
+    using Outcome = InstallRound::Outcome;
 
     // The names of the formats that the last INSTALL click could not fully install or remove.
     juce::StringArray failedFormats() const;
@@ -90,15 +86,12 @@ private:
     void toggleFormat(int index);
     void selectAllFormats();
     void installSelectedFormats();
-    Outcome handleFormat(int index);
+    bool handleFormat(int index);
 
     template <typename Panel>
     void hostPanel(std::unique_ptr<Panel>& slot, std::unique_ptr<Panel> fresh,
                    const std::function<void(Panel&)>& beforeBounds = nullptr);
-
     template <typename Panel> void fitPanel(Panel* panel);
-
-    juce::Rectangle<int> unitBounds(float x, float y, float width, float height) const;
 
     // The steps of paintScreen, in their order. None of them writes a member.
     void paintHeader(juce::Graphics& g) const;
@@ -108,7 +101,6 @@ private:
     void paintSelectAllFace(juce::Graphics& g) const;
     void paintFormatBox(juce::Graphics& g, int index, const FormatStatus& status) const;
     void paintResult(juce::Graphics& g) const;
-    juce::Rectangle<float> unitRect(float x, float y, float width, float height) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

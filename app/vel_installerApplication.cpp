@@ -3,6 +3,7 @@
 #include "app/CornerGrip.h"
 #include "app/MainComponent.h"
 #include "app/WindowLimits.h"
+#include "core/InstallerVersion.h"
 #include "platform/SquareWindow.h"
 #include "platform/WineRepaints.h"
 
@@ -15,7 +16,7 @@ const String vel_installerApplication::getApplicationName()
 
 const String vel_installerApplication::getApplicationVersion()
 {
-    return VEL_INSTALLER_VERSION;
+    return installerVersion();
 }
 
 bool vel_installerApplication::moreThanOneInstanceAllowed()

@@ -2,8 +2,9 @@
 // memory against other tools. "idle" only loads the program, for its baseline memory.
 #include <juce_core/juce_core.h>
 
-#include "app/BundleInstaller.h"
-#include "app/PluginFormat.h"
+#include "app/EmbeddedFormat.h"
+#include "core/BundleInstaller.h"
+#include "core/PluginFormat.h"
 
 #include <cstdio>
 
@@ -25,7 +26,8 @@ int main(int argc, char** argv)
 
     for (const auto& format : PluginFormat::all())
         ok = BundleInstaller::install(root.getChildFile(format.name), "Nimbral2" + format.extension,
-                                      format.payload, (size_t) format.payloadSize)
+                                      EmbeddedFormat::of(format).payload,
+                                      (size_t) EmbeddedFormat::of(format).payloadSize)
              && ok;
 
     return ok ? 0 : 1;

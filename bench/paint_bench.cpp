@@ -3,8 +3,9 @@
 // version reader takes from the disk per paint. Prints figures and the goals as ratios of one run.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/BundleInstaller.h"
+#include "app/EmbeddedFormat.h"
 #include "app/MainComponent.h"
+#include "core/BundleInstaller.h"
 #include "platform/PeFileVersion.h"
 
 #include <algorithm>
@@ -114,11 +115,13 @@ int main(int argc, char** argv)
             without.installFolders[(size_t) i] = full.installFolders[(size_t) i];
             installed =
                 BundleInstaller::install(full.installFolders[(size_t) i], full.productName + format.extension,
-                                         format.payload, (size_t) format.payloadSize)
+                                         EmbeddedFormat::of(format).payload,
+                                         (size_t) EmbeddedFormat::of(format).payloadSize)
                 && installed;
             without.known[(size_t) i] = full.detectStatus(i);
             std::printf("%-5s payload %7.1f MB, box reads \"%s\"\n", format.name.toRawUTF8(),
-                        format.payloadSize / 1.0e6, without.known[(size_t) i].text().toRawUTF8());
+                        EmbeddedFormat::of(format).payloadSize / 1.0e6,
+                        without.known[(size_t) i].text().toRawUTF8());
         }
 
         if (!installed)

@@ -1,4 +1,4 @@
-# The vel_installer program: only the entry point lives here, everything else is in vel_core.
+# The vel_installer program: only the entry point lives here, everything else is in vel_window.
 set(vel_app_options "")
 if(WIN32)
     # The framework's own icon writer renders our artwork into 16, 32 and 48 pixel 32-bit bitmaps and a
@@ -18,7 +18,7 @@ juce_add_gui_app(vel_installer
     ${vel_app_options})
 
 target_sources(vel_installer PRIVATE app/Main.cpp)
-target_link_libraries(vel_installer PRIVATE vel_core)
+target_link_libraries(vel_installer PRIVATE vel_window)
 
 if(WIN32)
     # Our own resource script instead of the framework's generated one, which has no manifest and leaves

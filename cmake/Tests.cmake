@@ -14,6 +14,7 @@ add_executable(vel_tests
     tests/SettingsFileTest.cpp
     tests/ResourcesTest.cpp
     tests/MainComponentTest.cpp
+    tests/InstallRoundTest.cpp
     tests/LayoutTest.cpp
     tests/FolderSnapshot.cpp
     tests/InstallTest.cpp
@@ -36,12 +37,16 @@ add_executable(vel_tests
     tests/MainWindowTest.cpp
     tests/LinkOpenerTest.cpp
     tests/FolderDialogTest.cpp)
-target_link_libraries(vel_tests PRIVATE vel_core GTest::gtest X11::X11)
+target_link_libraries(vel_tests PRIVATE vel_window GTest::gtest X11::X11)
 gtest_discover_tests(vel_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
 find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 add_test(NAME payload_archives
     COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/check_payloads.py" ${VEL_PAYLOAD_FILES})
+
+# The folders' include graph runs one way (README: "Where things live").
+add_test(NAME include_layers
+    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/check_include_layers.py" "${CMAKE_SOURCE_DIR}")
 
 # The program as built ships without its symbol table and debug sections.
 add_test(NAME program_stripped
@@ -80,7 +85,7 @@ add_test(NAME e2e_screen
 set_tests_properties(e2e_screen PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 
 # The PE version reader: fixture DLLs linked into the build tree, its answers cross-checked against
-# pefile through a small command-line tool, and its core fuzzed (clang and libFuzzer, built by the script).
+# pefile through a small command-line tool, and fuzzed (cmake/Fuzz.cmake).
 include(cmake/PeFixtures.cmake)
 add_dependencies(vel_tests vel_pe_fixtures)
 target_compile_definitions(vel_tests PRIVATE VEL_PE_FIXTURE_DIR="${VEL_PE_FIXTURE_DIR}")
@@ -95,7 +100,7 @@ target_compile_definitions(vel_tests PRIVATE VEL_BUNDLE_TOOL="$<TARGET_FILE:bund
 # The main screen and its panels drawn into pictures, with the ink box of every text: the Windows tests
 # hold this program's boxes against the Windows one's under Wine.
 add_executable(text_probe tests/text_probe.cpp)
-target_link_libraries(text_probe PRIVATE vel_core)
+target_link_libraries(text_probe PRIVATE vel_window)
 
 # The settings file's start-up in a process of its own, for tests that kill it while it writes.
 add_executable(settings_tool tests/settings_tool.cpp)
@@ -110,11 +115,6 @@ add_test(NAME pe_versions_match_pefile
     COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/check_pe_versions.py"
             "$<TARGET_FILE:pe_file_version>" "${VEL_PE_FIXTURE_DIR}")
 
-add_test(NAME fuzz_pe_file_version
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.sh" "${CMAKE_SOURCE_DIR}" "${VEL_PE_FIXTURE_DIR}"
-            "${CMAKE_BINARY_DIR}/fuzz/pe_file_version" 30)
-set_tests_properties(fuzz_pe_file_version PROPERTIES TIMEOUT 240)
-
 # The real program's panels: the licence panel's close ring, the settings panel's folder chooser (zenity)
 # and an install into the chosen folder.
 add_test(NAME e2e_panels
@@ -125,13 +125,6 @@ set_tests_properties(e2e_panels PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 add_test(NAME e2e_support
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/support_test.sh" "$<TARGET_FILE:vel_installer>")
 set_tests_properties(e2e_support PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
-
-# The release notes' Markdown dialect fuzzed with clang and libFuzzer, built by the script from the dialect's
-# source and the framework's core module, which it compiles once into its work folder.
-add_test(NAME fuzz_changelog_markdown
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_markdown_fuzz.sh" "${CMAKE_SOURCE_DIR}"
-            "${CMAKE_BINARY_DIR}/fuzz/changelog_markdown" 25)
-set_tests_properties(fuzz_changelog_markdown PROPERTIES TIMEOUT 300)
 
 # The real program opens its release notes on CHANGES, scrolls them with the wheel and closes them with X.
 add_test(NAME e2e_changelog
@@ -147,16 +140,10 @@ add_test(NAME bundle_faults_unprivileged
             "BundleRemoval.*:BundleLinks.*:BundleKill.*:BundleTwoCopies.*:BundleRenames.*:BundleLiteralNames.*:BundleLinkSwap.*:BundleLockedFolder.*:PayloadIntegrity.*-BundleRemoval.NeverChangesAFilesMode*:BundleRemoval.ALeftoverThatCannotBeRemoved*:BundleLockedFolder.ACopyKilledWhileItHeldTheLock*")
 set_tests_properties(bundle_faults_unprivileged PROPERTIES TIMEOUT 180)
 
-# The whole start-up read of the settings file, fuzzed the same way: size bound, nesting guard, parse
-# from memory and the paths mapped to folders (the framework's core module is compiled into the work
-# folder once).
-add_test(NAME fuzz_settings_read
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/fuzz/run_settings_fuzz.sh" "${CMAKE_SOURCE_DIR}"
-            "${CMAKE_BINARY_DIR}/fuzz/settings_read" 20)
-set_tests_properties(fuzz_settings_read PROPERTIES TIMEOUT 300)
-
 # The real program's links never run a program named like their address, even after the folder dialog
 # opened in a folder that holds one.
 add_test(NAME e2e_links
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/links_test.sh" "$<TARGET_FILE:vel_installer>")
 set_tests_properties(e2e_links PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
+include(cmake/Fuzz.cmake)   # the fuzz targets, built by clang in a tree of their own, each run for a bounded time

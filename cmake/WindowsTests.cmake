@@ -6,8 +6,11 @@ find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH R
 add_executable(pe_version_judges tests/windows/pe_version_judges.cpp)
 add_executable(repaint_probe WIN32 tests/windows/repaint_probe.cpp)
 add_executable(text_probe tests/text_probe.cpp)
+target_link_libraries(pe_version_judges PRIVATE vel_core)
+foreach(tool repaint_probe text_probe)
+    target_link_libraries(${tool} PRIVATE vel_window)
+endforeach()
 foreach(tool pe_version_judges repaint_probe text_probe)
-    target_link_libraries(${tool} PRIVATE vel_core)
     target_link_options(${tool} PRIVATE -static)
 endforeach()
 
@@ -70,7 +73,7 @@ add_executable(windows_disk_tests
     tests/windows/WindowsPathWindowsTest.cpp
     tests/windows/LinkOpenerWindowsTest.cpp
     tests/FolderSnapshot.cpp)
-target_link_libraries(windows_disk_tests PRIVATE vel_core gtest gtest_main)
+target_link_libraries(windows_disk_tests PRIVATE vel_core vel_resources gtest gtest_main)
 add_executable(bundle_tool tests/bundle_tool.cpp)
 target_link_libraries(bundle_tool PRIVATE vel_core)
 foreach(tool windows_disk_tests bundle_tool)

@@ -1,6 +1,7 @@
 #include "panels/PanelShape.h"
 
 #include "theme/Palette.h"
+#include "theme/Units.h"
 
 using namespace juce;
 
@@ -20,7 +21,7 @@ void paintBackgroundAndTitle(Graphics& g, float u, const String& title)
 
 Rectangle<int> closeButtonBounds(float u)
 {
-    return {roundToInt(88.0f * u), roundToInt(1.5f * u), roundToInt(8.0f * u), roundToInt(8.0f * u)};
+    return Units::bounds(u, 88.0f, 1.5f, 8.0f, 8.0f);
 }
 
 void paintCloseButton(Graphics& g, const Button& closeButton, float u)

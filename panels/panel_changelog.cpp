@@ -3,6 +3,7 @@
 #include "panels/PanelShape.h"
 #include "theme/ButtonFaces.h"
 #include "theme/Palette.h"
+#include "theme/Units.h"
 
 using namespace juce;
 
@@ -49,8 +50,7 @@ void panel_changelog::paint(Graphics& g)
 
 void panel_changelog::resized()
 {
-    viewport->setBounds(roundToInt(4.0f * u), roundToInt(12.0f * u), roundToInt(92.0f * u),
-                        roundToInt(80.0f * u));
+    viewport->setBounds(Units::bounds(u, 4.0f, 12.0f, 92.0f, 80.0f));
 
     // The width the viewport offers now; showing or hiding its scroll bar later does not lay out again.
     content->layout(viewport->getMaximumVisibleWidth(), u);
@@ -160,7 +160,7 @@ void panel_changelog::ChangelogContent::layout(int width, float unit)
 
 Rectangle<int> panel_changelog::ChangelogContent::bulletBox(const Block& block) const
 {
-    return {roundToInt(0.5f * u), roundToInt(block.y), roundToInt(3.0f * u), roundToInt(3.5f * u)};
+    return Rectangle<float>(0.5f * u, block.y, 3.0f * u, 3.5f * u).toNearestInt();
 }
 
 Rectangle<float> panel_changelog::ChangelogContent::textArea(const Block& block) const

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "panels/ChangelogMarkdown.h"
+#include "core/ChangelogMarkdown.h"
 
 // The release notes over the whole window: the title, and the notes' records laid out as a column of
 // wrapped, styled text blocks that scrolls vertically. The owner sets u before it gives the panel its

@@ -3,6 +3,7 @@
 #include "panels/PanelShape.h"
 #include "theme/ButtonFaces.h"
 #include "theme/Palette.h"
+#include "theme/Units.h"
 
 using namespace juce;
 
@@ -35,8 +36,7 @@ void panel_eula::paint(Graphics& g)
 
 void panel_eula::resized()
 {
-    editor->setBounds(roundToInt(4.0f * u), roundToInt(12.0f * u), roundToInt(92.0f * u),
-                      roundToInt(80.0f * u));
+    editor->setBounds(Units::bounds(u, 4.0f, 12.0f, 92.0f, 80.0f));
     closeButton->setBounds(PanelShape::closeButtonBounds(u));
 }
 

@@ -1,11 +1,12 @@
 #include "panels/panel_settings.h"
 
-#include "app/SettingsDocument.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsDocument.h"
+#include "core/SettingsFile.h"
 #include "panels/PanelShape.h"
 #include "platform/WindowsPath.h"
 #include "theme/ButtonFaces.h"
 #include "theme/Palette.h"
+#include "theme/Units.h"
 
 using namespace juce;
 
@@ -77,13 +78,13 @@ Rectangle<float> panel_settings::labelArea(int row) const
 
 Rectangle<int> panel_settings::noteArea() const
 {
-    return {roundToInt(4.0f * u), roundToInt(50.0f * u), roundToInt(92.0f * u), roundToInt(20.0f * u)};
+    return Units::bounds(u, 4.0f, 50.0f, 92.0f, 20.0f);
 }
 
 // In the free band between the last row (it ends at 34u) and the note, at the left edge of both.
 Rectangle<int> panel_settings::refusalArea() const
 {
-    return {roundToInt(4.0f * u), roundToInt(39.0f * u), roundToInt(92.0f * u), roundToInt(6.0f * u)};
+    return Units::bounds(u, 4.0f, 39.0f, 92.0f, 6.0f);
 }
 
 void panel_settings::paint(Graphics& g)
@@ -119,10 +120,8 @@ void panel_settings::resized()
 
     for (size_t i = 0; i < pathEditors.size(); ++i)
     {
-        pathEditors[i]->setBounds(roundToInt(22.0f * u), roundToInt(y), roundToInt(56.0f * u),
-                                  roundToInt(5.0f * u));
-        browseButtons[i]->setBounds(roundToInt(80.0f * u), roundToInt(y), roundToInt(16.0f * u),
-                                    roundToInt(5.0f * u));
+        pathEditors[i]->setBounds(Rectangle<float>(22.0f * u, y, 56.0f * u, 5.0f * u).toNearestInt());
+        browseButtons[i]->setBounds(Rectangle<float>(80.0f * u, y, 16.0f * u, 5.0f * u).toNearestInt());
         y += 1.5f * u + 5.0f * u;
     }
 }

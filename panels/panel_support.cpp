@@ -1,10 +1,13 @@
 #include "panels/panel_support.h"
 
+#include "core/InstallerVersion.h"
+#include "core/SupportMail.h"
 #include "panels/PanelShape.h"
-#include "panels/SupportMail.h"
 #include "platform/LinkOpener.h"
 #include "theme/ButtonFaces.h"
+#include "theme/Icons.h"
 #include "theme/Palette.h"
+#include "theme/Units.h"
 
 #include "BinaryData.h"
 
@@ -12,8 +15,6 @@ using namespace juce;
 
 namespace
 {
-const String installerVersion = VEL_INSTALLER_VERSION;
-
 const String chatText =
     "The Velmora Discord is a vibrant community of musicians and producers, and this is the "
     "fastest way to get answers to simple questions. Just join and drop in the appropriate "
@@ -22,28 +23,14 @@ const String chatText =
 const String mailText = "If you have more complicated questions, or matters that need to remain private, "
                         "concerning account information, etc., feel free to email us.";
 
-// The artwork's pure black becomes ink; the envelope is drawn in another dark tone and keeps it.
-std::unique_ptr<Drawable> loadIcon(const char* data, int size)
-{
-    auto icon = Drawable::createFromImageData(data, (size_t) size);
-
-    if (icon != nullptr)
-        icon->replaceColour(Colours::black, Palette::ink);
-
-    return icon;
-}
-
-Rectangle<int> rounded(float x, float y, float width, float height)
-{
-    return {roundToInt(x), roundToInt(y), roundToInt(width), roundToInt(height)};
-}
 } // namespace
 
 panel_support::panel_support()
 {
     u = 9.0f;
-    chatIcon = loadIcon(BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
-    mailIcon = loadIcon(BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
+    chatIcon = Icons::load(BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize, true);
+    // The envelope is drawn in a dark tone of its own and keeps it.
+    mailIcon = Icons::load(BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize, true);
 
     ButtonFaces::createInvisibleButton(*this, *this, closeButton, "X");
     ButtonFaces::createInvisibleButton(*this, *this, discordButton, "DISCORD");
@@ -54,17 +41,18 @@ panel_support::~panel_support() = default;
 
 Rectangle<int> panel_support::discordButtonBounds(float u)
 {
-    return rounded(10.0f * u, 15.0f * u, 10.0f * u, 10.0f * u);
+    return Units::bounds(u, 10.0f, 15.0f, 10.0f, 10.0f);
 }
 
 Rectangle<int> panel_support::mailButtonBounds(float u)
 {
-    return rounded(10.0f * u, 35.0f * u, 10.0f * u, 10.0f * u);
+    return Units::bounds(u, 10.0f, 35.0f, 10.0f, 10.0f);
 }
 
 Rectangle<int> panel_support::textBesideButton(Rectangle<int> button, float u)
 {
-    return rounded((float) button.getX() + 12.0f * u, (float) button.getY(), 70.0f * u, 30.0f * u);
+    return Rectangle<float>((float) button.getX() + 12.0f * u, (float) button.getY(), 70.0f * u, 30.0f * u)
+        .toNearestInt();
 }
 
 Rectangle<float> panel_support::discordHeadingArea(float u)
@@ -84,7 +72,7 @@ Rectangle<float> panel_support::aboutHeadingArea(float u)
 
 Rectangle<int> panel_support::aboutTextArea(float u)
 {
-    return rounded(10.0f * u, 65.0f * u, 80.0f * u, 30.0f * u);
+    return Units::bounds(u, 10.0f, 65.0f, 80.0f, 30.0f);
 }
 
 Point<int> panel_support::rightsNoticeStart(float u)
@@ -143,7 +131,7 @@ void panel_support::paintAbout(Graphics& g)
     g.setColour(Palette::text);
     g.setFont(3.0f * u);
     g.drawText("ABOUT VELMORA PLUGIN MANAGER", aboutHeadingArea(u), Justification::centredLeft, true);
-    g.drawFittedText(aboutText(installerVersion), aboutTextArea(u), Justification::topLeft, 20, 0.0f);
+    g.drawFittedText(aboutText(installerVersion()), aboutTextArea(u), Justification::topLeft, 20, 0.0f);
 
     const auto start = rightsNoticeStart(u);
     g.drawSingleLineText(rightsNotice(), start.x, start.y, Justification::left);

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
 #include <vector>
 
-#ifndef VEL_PE_FILE_VERSION_CORE_ONLY
 #include "platform/RegularFile.h"
-
-#include <atomic>
-#endif
 
 // Offsets are 64-bit throughout: every field of the file is at most 32 bits wide, so sums of a few of
 // them cannot overflow, and a range is checked against the file as `size <= total && offset <= total - size`.
@@ -401,8 +398,6 @@ std::string PeFileVersion::read(const ReadAt& readAt, std::uint64_t fileSize)
     return versionFromBlock(block.data(), data->size);
 }
 
-#ifndef VEL_PE_FILE_VERSION_CORE_ONLY
-
 using namespace juce;
 
 namespace
@@ -435,5 +430,3 @@ String PeFileVersion::of(const File& file)
     return String(read(readAt, regularFile.size()));
 #endif
 }
-
-#endif

@@ -20,8 +20,8 @@ class String;
 // headers, the section table, the resource directory entries it follows and the start of the version
 // block - a few hundred bytes of a plug-in of any size. Whatever it cannot make sense of gives "".
 //
-// The reading core uses the standard library only, so a fuzzer can build it without the framework
-// (compile the .cpp with VEL_PE_FILE_VERSION_CORE_ONLY defined).
+// The reading core, read(), uses the standard library only and reads through a callback, so that a fuzz
+// target hands it any bytes as a file.
 class PeFileVersion
 {
 public:

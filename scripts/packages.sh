@@ -4,6 +4,7 @@
 VEL_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config          # the build
     juce-modules-source                       # the framework, with the libraries it links
+    zlib1g-dev                                # crc32 of every unpacked entry
     libx11-dev                                # window-manager size hints
     fonts-quicksand python3-fonttools         # the embedded typeface, with its line metrics evened
     llvm lld python3                          # the stand-in plug-in archives
@@ -15,7 +16,7 @@ VEL_DISPLAY_PACKAGES=(
 )
 VEL_TEST_PACKAGES=(
     python3-pefile                            # cross-checks of the plug-in files
-    clang libclang-rt-14-dev                  # fuzzing the PE version reader
+    clang libclang-rt-14-dev                  # the fuzz targets (libFuzzer and the sanitizers)
     strace                                    # killing the installer at each step on disk
     tesseract-ocr tesseract-ocr-eng           # reading what the real window says
 )

@@ -3,7 +3,7 @@
 // (bundle_tool), so that it can be killed, run twice at once or run as an unprivileged user.
 #include <gtest/gtest.h>
 
-#include "app/BundleInstaller.h"
+#include "core/BundleInstaller.h"
 #include "platform/BundleLock.h"
 #include "platform/OpenFolder.h"
 #include "tests/BundleProcesses.h"
@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 using namespace juce;
-
 
 TEST(BundleRemoval, NeverChangesAFilesModeAndGivesOnlyItsOwnFoldersWhatRemovalNeeds)
 {
@@ -254,7 +253,6 @@ TEST(BundleLinks, AnInstallFolderThatIsALinkServesAsTheFolderItPointsTo)
     EXPECT_TRUE(folder.isSymbolicLink());
 }
 
-
 // A kill at any step on disk (the n-th call of each kind, for every n) is settled by the next start
 // into the wholly old or the wholly new bundle, with nothing of the attempt left, and the next install
 // goes through.
@@ -448,7 +446,6 @@ TEST(BundleTwoCopies, AnotherCopyAtWorkMakesThisOneGiveUpAfterABoundedWaitWithou
         << "a copy that was killed holds nothing";
     EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(archive));
 }
-
 
 // What appears at the new name after the rename checked it and before it happened is refused, never
 // replaced.

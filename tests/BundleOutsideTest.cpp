@@ -1,7 +1,7 @@
 // Nothing outside the bundle, ever: whatever names the bundle holds, whatever another local user swaps
 // or mounts inside it while the installer works, however the install folder is spelled, and whatever
 // lies in the machine's shared temporary folders. Each case runs the real steps in the bundle tool.
-#include "app/BundleInstaller.h"
+#include "core/BundleInstaller.h"
 #include "tests/BundleProcesses.h"
 
 #include <fcntl.h>
@@ -68,7 +68,12 @@ StringArray withRootsHomeGuarded(const StringArray& command)
     if (!isRoot())
         return command;
 
-    StringArray guarded{"unshare", "-m", "--propagation", "private", "sh", "-c",
+    StringArray guarded{"unshare",
+                        "-m",
+                        "--propagation",
+                        "private",
+                        "sh",
+                        "-c",
                         "mount -t tmpfs -o mode=0755 none /root && mkdir /root/canary && echo keep > "
                         "/root/canary/file && chmod -R a+rX /root && \"$@\"; status=$?; "
                         "[ \"$(cat /root/canary/file)\" = keep ] || exit 99; exit $status",
@@ -127,18 +132,17 @@ TEST(BundleLiteralNames, NamesLikeHomeFoldersOrNotUtf8AreRemovedAsTheItemsTheyAr
                     const auto homeBefore = snapshotOf(home);
                     const auto canaryBefore = snapshotOf(canary);
 
-                    const auto command = String(step) == "uninstall"
-                                             ? tool({"uninstall", bundle.getFullPathName()})
-                                         : settle ? tool({"settle", bundle.getFullPathName()})
-                                                  : tool({"install", folder.getFullPathName(), vst3,
-                                                          zip.getFullPathName()});
+                    const auto command =
+                        String(step) == "uninstall" ? tool({"uninstall", bundle.getFullPathName()})
+                        : settle                    ? tool({"settle", bundle.getFullPathName()})
+                                 : tool({"install", folder.getFullPathName(), vst3, zip.getFullPathName()});
                     const auto as = unprivileged ? asNobody(command) : command;
                     EXPECT_EQ(run(withRootsHomeGuarded(withHome(home, as))), 0);
 
                     EXPECT_EQ(snapshotOf(home), homeBefore);
                     EXPECT_EQ(snapshotOf(canary), canaryBefore);
-                    EXPECT_EQ(snapshotOf(folder), String(step) == "uninstall" ? FolderSnapshot()
-                                                                              : snapshotOfArchive(archive));
+                    EXPECT_EQ(snapshotOf(folder),
+                              String(step) == "uninstall" ? FolderSnapshot() : snapshotOfArchive(archive));
                 }
             }
         }
@@ -155,8 +159,9 @@ struct HeldAtOpen
 
     HeldAtOpen(int n, const StringArray& command)
     {
-        StringArray held{"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=openat",
-                         "-e", "inject=openat:delay_enter=300000:when=" + String(n)};
+        StringArray held{"strace",       "-f",        "-qq",
+                         "-o",           "/dev/null", "-e",
+                         "trace=openat", "-e",        "inject=openat:delay_enter=300000:when=" + String(n)};
         held.addArray(command);
         tracer = spawn(held);
     }
@@ -251,12 +256,13 @@ TEST(BundleLinkSwap, AFolderSwappedForALinkWhileTheBundleIsRemovedNeverLeadsOuts
             {
                 if (isPresent(swapped))
                 {
-                    ASSERT_EQ(std::rename(swapped.getFullPathName().toRawUTF8(),
-                                          scratch.folder.getChildFile("moved away").getFullPathName().toRawUTF8()),
-                              0);
+                    ASSERT_EQ(
+                        std::rename(swapped.getFullPathName().toRawUTF8(),
+                                    scratch.folder.getChildFile("moved away").getFullPathName().toRawUTF8()),
+                        0);
                 }
-                ASSERT_EQ(symlink(canary.getFullPathName().toRawUTF8(), swapped.getFullPathName().toRawUTF8()),
-                          0);
+                ASSERT_EQ(
+                    symlink(canary.getFullPathName().toRawUTF8(), swapped.getFullPathName().toRawUTF8()), 0);
             }
             held.finish();
 
@@ -310,9 +316,18 @@ TEST(BundleMounts, AFileSystemMountedInsideTheBundleKeepsItsFiles)
                                    ? "mount -t tmpfs none \"$1\" && mkdir \"$1/inner\" && echo canary > "
                                      "\"$1/inner/file\""
                                    : "mount --bind \"$2\" \"$1\"";
-            StringArray command{"unshare", "-m", "--propagation", "private", "sh", "-c",
-                                String(mount) + " && shift 2 && \"$@\"; echo $? > \"$SAID\"; cat \"$MOUNTED/inner/file\" >> \"$SAID\"",
-                                "sh", mountPoint.getFullPathName(), canary.getFullPathName()};
+            StringArray command{
+                "unshare",
+                "-m",
+                "--propagation",
+                "private",
+                "sh",
+                "-c",
+                String(mount)
+                    + " && shift 2 && \"$@\"; echo $? > \"$SAID\"; cat \"$MOUNTED/inner/file\" >> \"$SAID\"",
+                "sh",
+                mountPoint.getFullPathName(),
+                canary.getFullPathName()};
             command.addArray(String(step) == "uninstall"
                                  ? tool({"uninstall", bundle.getFullPathName()})
                                  : tool({"install", folder.getFullPathName(), vst3, zip.getFullPathName()}));
@@ -351,10 +366,10 @@ TEST(BundleLockedFolder, ALinkToTheFolderAndTheFolderMeetTheSameLock)
         const auto held = holdThroughLink ? link : real;
         const auto other = holdThroughLink ? real : link;
         const auto said = scratch.folder.getChildFile("said");
-        const pid_t holder =
-            spawn({"sh", "-c",
-                   "exec '" + toolPath() + "' hold '" + held.getChildFile(vst3).getFullPathName() + "' "
-                       + String(BundleInstaller::lockWaitMillis * 3) + " > '" + said.getFullPathName() + "'"});
+        const pid_t holder = spawn(
+            {"sh", "-c",
+             "exec '" + toolPath() + "' hold '" + held.getChildFile(vst3).getFullPathName() + "' "
+                 + String(BundleInstaller::lockWaitMillis * 3) + " > '" + said.getFullPathName() + "'"});
         for (int i = 0; i < 1000 && said.loadFileAsString() != "held\n"; ++i)
             Thread::sleep(5);
         ASSERT_EQ(said.loadFileAsString(), "held\n");
@@ -473,8 +488,14 @@ TEST(BundleLockedFolder, NothingInTheSharedTemporaryFoldersBlocksAnInstall)
     // A read-only /var/tmp (root only: a mount namespace of its own).
     if (mayMount())
     {
-        StringArray readOnly{"unshare", "-m", "--propagation", "private", "sh", "-c",
-                             "mount -t tmpfs -o ro none /var/tmp && \"$@\"", "sh"};
+        StringArray readOnly{"unshare",
+                             "-m",
+                             "--propagation",
+                             "private",
+                             "sh",
+                             "-c",
+                             "mount -t tmpfs -o ro none /var/tmp && \"$@\"",
+                             "sh"};
         readOnly.addArray(install);
         EXPECT_EQ(run(readOnly), 0);
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
-#include "panels/ChangelogMarkdown.h"
+#include "core/ChangelogMarkdown.h"
 
 #include <vector>
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/BundleInstaller.h"
-#include "app/FormatStatus.h"
+#include "app/EmbeddedFormat.h"
+#include "core/BundleInstaller.h"
+#include "core/FormatStatus.h"
 #include "tests/PluginFiles.h"
 #include "tests/TempWinePrefix.h"
 
@@ -96,8 +97,8 @@ TEST(FormatStatus, OnlyTheFileVersionOfThePluginFileDecides)
         const auto& format = formats[c.format];
         const auto folder = prefix.commonFiles().getChildFile(format.name);
         const auto bundle = folder.getChildFile(productName + format.extension);
-        ASSERT_TRUE(BundleInstaller::install(folder, bundle.getFileName(), format.payload,
-                                             (size_t) format.payloadSize));
+        ASSERT_TRUE(BundleInstaller::install(folder, bundle.getFileName(), EmbeddedFormat::of(format).payload,
+                                             (size_t) EmbeddedFormat::of(format).payloadSize));
 
         const auto plugin = format.versionedFileOf(bundle);
         ASSERT_TRUE(setFileVersion(plugin, c.version[0], c.version[1], c.version[2], c.version[3]));

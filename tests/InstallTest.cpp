@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/BundleInstaller.h"
-#include "app/FormatStatus.h"
+#include "app/EmbeddedFormat.h"
 #include "app/MainComponent.h"
-#include "app/SettingsFile.h"
+#include "core/BundleInstaller.h"
+#include "core/FormatStatus.h"
+#include "core/SettingsFile.h"
 #include "platform/MachineFolders.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/FolderSnapshot.h"
@@ -94,7 +95,8 @@ TEST(Install, PutsExactlyTheArchivesEntriesInPlaceAndLeavesNothingElse)
         SCOPED_TRACE(formats[i].name.toStdString());
         EXPECT_EQ(main.outcomes[i], MainComponent::Outcome::succeeded);
         EXPECT_EQ(snapshotOf(main.installFolders[i]),
-                  snapshotOfArchive(formats[i].payload, (size_t) formats[i].payloadSize))
+                  snapshotOfArchive(EmbeddedFormat::all()[i].payload,
+                                    (size_t) EmbeddedFormat::all()[i].payloadSize))
             << "the install folder holds the bundle and nothing else";
 
         const auto status =
@@ -121,10 +123,12 @@ TEST(Install, ReplacesTheWholeBundleAndCreatesMissingFolders)
 
     EXPECT_TRUE(main.failedFormats().isEmpty());
     EXPECT_FALSE(stray.exists());
-    EXPECT_EQ(snapshotOf(main.installFolders[0]),
-              snapshotOfArchive(formats[0].payload, (size_t) formats[0].payloadSize));
-    EXPECT_EQ(snapshotOf(main.installFolders[1]),
-              snapshotOfArchive(formats[1].payload, (size_t) formats[1].payloadSize));
+    EXPECT_EQ(
+        snapshotOf(main.installFolders[0]),
+        snapshotOfArchive(EmbeddedFormat::all()[0].payload, (size_t) EmbeddedFormat::all()[0].payloadSize));
+    EXPECT_EQ(
+        snapshotOf(main.installFolders[1]),
+        snapshotOfArchive(EmbeddedFormat::all()[1].payload, (size_t) EmbeddedFormat::all()[1].payloadSize));
 }
 
 TEST(Install, ShiftTurnsInstallIntoRemovingOnlyTheSelectedBundles)
@@ -204,7 +208,8 @@ TEST(Install, LinksInsideABundleGoWithItWhileWhatTheyPointToStaysAsItWas)
 
         EXPECT_TRUE(main.failedFormats().isEmpty());
         EXPECT_EQ(snapshotOf(main.installFolders[0]),
-                  reinstall ? snapshotOfArchive(formats[0].payload, (size_t) formats[0].payloadSize)
+                  reinstall ? snapshotOfArchive(EmbeddedFormat::all()[0].payload,
+                                                (size_t) EmbeddedFormat::all()[0].payloadSize)
                             : FolderSnapshot());
         EXPECT_EQ(snapshotOf(outside), outsideBefore);
         EXPECT_EQ(modeOf(outsideFile), 0644);
@@ -265,8 +270,9 @@ TEST(InstallFaults, ASettingsPathThatNamesNoFolderFailsItsFormatAndCreatesNothin
     clickButton(main, "INSTALL");
 
     EXPECT_EQ(main.failedFormats(), StringArray({"VST3", "CLAP"}));
-    EXPECT_EQ(snapshotOf(main.installFolders[2]),
-              snapshotOfArchive(formats[2].payload, (size_t) formats[2].payloadSize));
+    EXPECT_EQ(
+        snapshotOf(main.installFolders[2]),
+        snapshotOfArchive(EmbeddedFormat::all()[2].payload, (size_t) EmbeddedFormat::all()[2].payloadSize));
     EXPECT_EQ(prefix.driveC().getNumberOfChildFiles(File::findFilesAndDirectories), 2)
         << "ProgramData and b2";
 }
@@ -421,7 +427,8 @@ TEST(InstallFaults, AFullDiskLeavesTheOldBundleByteIdenticalAndFailsTheFormat)
     SmallDisk disk{main.installFolders[0]};
 
     // Room for the old bundle and a marker file, and for half a second copy.
-    const auto bundleBytes = blocksFor(formats[0].payload, (size_t) formats[0].payloadSize);
+    const auto bundleBytes =
+        blocksFor(EmbeddedFormat::all()[0].payload, (size_t) EmbeddedFormat::all()[0].payloadSize);
     const auto size = String(bundleBytes + 4096 + bundleBytes / 2);
     const bool mounted = getuid() == 0 && mountSmallDisk(disk.folder, size.toRawUTF8());
     skipUnlessPossible(mounted, "needs root to mount a small file system in a private namespace");
@@ -544,7 +551,7 @@ TEST(InstallFaults, APayloadThatCannotBeUnpackedChangesNothing)
     const auto folder = main.installFolders[1];
     const auto before = snapshotOf(folder);
 
-    MemoryBlock damaged(formats[1].payload, (size_t) formats[1].payloadSize);
+    MemoryBlock damaged(EmbeddedFormat::all()[1].payload, (size_t) EmbeddedFormat::all()[1].payloadSize);
     for (size_t i = 100; i < damaged.getSize() - 200; i += 7)
         damaged[i] = (char) (damaged[i] ^ 0x5A);
 
@@ -586,8 +593,9 @@ TEST(InstallFaults, AWriteCutShortLeavesTheOldBundleByteIdentical)
         bool installed = true;
         {
             FileSizeLimit limit((rlim_t) size - 100);
-            installed = BundleInstaller::install(folder, "Nimbral2.aaxplugin", formats[2].payload,
-                                                 (size_t) formats[2].payloadSize);
+            installed =
+                BundleInstaller::install(folder, "Nimbral2.aaxplugin", EmbeddedFormat::all()[2].payload,
+                                         (size_t) EmbeddedFormat::all()[2].payloadSize);
         }
 
         EXPECT_FALSE(installed) << cutFile;
@@ -652,7 +660,8 @@ TEST(InstallFaults, TheNextStartSettlesAnAttemptCutShortBeforeTheFormatsAreShown
 
     MainComponent next;
     EXPECT_TRUE(next.selected[0]) << "the bundle is back before its format is looked at";
-    EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(formats[0].payload, (size_t) formats[0].payloadSize));
+    EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(EmbeddedFormat::all()[0].payload,
+                                                    (size_t) EmbeddedFormat::all()[0].payloadSize));
 }
 
 TEST(Install, ALaterEntryOfTheSameNameReplacesTheEarlierOne)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
-#include "panels/SupportMail.h"
+#include "core/SupportMail.h"
 #include "panels/panel_support.h"
 #include "tests/FakeCommand.h"
 #include "tests/TempWinePrefix.h"

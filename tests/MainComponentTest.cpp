@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/FormatStatus.h"
 #include "app/MainComponent.h"
-#include "app/NameTables.h"
+#include "core/FormatStatus.h"
+#include "core/NameTables.h"
 #include "tests/PixelChecks.h"
 #include "tests/TempWinePrefix.h"
 #include "theme/Palette.h"

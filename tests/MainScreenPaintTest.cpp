@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/BundleInstaller.h"
+#include "app/EmbeddedFormat.h"
 #include "app/MainComponent.h"
+#include "core/BundleInstaller.h"
 #include "platform/PeFileVersion.h"
 #include "tests/PixelChecks.h"
 #include "tests/PluginFiles.h"
@@ -96,8 +97,8 @@ void installMixedFormats(const MainComponent& main)
     ASSERT_TRUE(formats[0].bundleIn(main.installFolders[0], "Nimbral2").createDirectory().wasOk());
 
     const auto clapFolder = main.installFolders[1];
-    ASSERT_TRUE(BundleInstaller::install(clapFolder, "Nimbral2.clap", formats[1].payload,
-                                         (size_t) formats[1].payloadSize));
+    ASSERT_TRUE(BundleInstaller::install(clapFolder, "Nimbral2.clap", EmbeddedFormat::all()[1].payload,
+                                         (size_t) EmbeddedFormat::all()[1].payloadSize));
     ASSERT_TRUE(setFileVersion(clapFolder.getChildFile("Nimbral2.clap"), 2, 2, 0, 0));
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/MainScreenText.h"
+#include "core/MainScreenText.h"
 #include "tests/TempWinePrefix.h"
 
 using namespace juce;

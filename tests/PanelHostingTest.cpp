@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
-#include "panels/EulaText.h"
+#include "core/EulaText.h"
 #include "panels/panel_eula.h"
 #include "panels/panel_settings.h"
 #include "tests/FakeCommand.h"

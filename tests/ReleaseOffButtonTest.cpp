@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "panels/panel_settings.h"
 #include "panels/panel_support.h"
 #include "platform/MachineFolders.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/PluginFormat.h"
-#include "app/SettingsDocument.h"
-#include "app/SettingsFile.h"
+#include "core/PluginFormat.h"
+#include "core/SettingsDocument.h"
+#include "core/SettingsFile.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
 #include "tests/FileBytes.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/MainComponent.h"
-#include "app/SettingsDocument.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsDocument.h"
+#include "core/SettingsFile.h"
 #include "panels/panel_settings.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "panels/SupportMail.h"
+#include "core/SupportMail.h"
 
 using namespace juce;
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "panels/SupportMail.h"
+#include "core/SupportMail.h"
 #include "panels/panel_support.h"
 #include "tests/PixelChecks.h"
 #include "theme/CustomLookAndFeel.h"

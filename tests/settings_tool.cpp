@@ -3,8 +3,8 @@
 // The Wine prefix is the one WINEPREFIX names. Exit code 0 when it ran, 2 on wrong use.
 #include <juce_core/juce_core.h>
 
-#include "app/PluginFormat.h"
-#include "app/SettingsFile.h"
+#include "core/PluginFormat.h"
+#include "core/SettingsFile.h"
 #include "platform/WindowsPath.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 // Besides crashes, undefined behaviour and hangs it stops when the records break their promises (a
 // spacer first or twice in a row, an empty text, a text that is not in the input) or when the runs of a
 // text, with the markers they consumed put back, are not that text character for character.
-#include "panels/ChangelogMarkdown.h"
+#include "core/ChangelogMarkdown.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // folder without creating it. Besides crashes, hangs and undefined behaviour it stops on a document
 // deeper than the guard allows, on a folder that is not an absolute path or does not map back to the same
 // folder, on anything created in the Wine prefix, and on a changed file.
-#include "app/SettingsDocument.h"
+#include "core/SettingsDocument.h"
 #include "platform/WindowsPath.h"
 
 #include <cstdio>

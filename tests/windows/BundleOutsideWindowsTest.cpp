@@ -3,7 +3,7 @@
 // second drive letter) wine_disk_core.sh makes in C:\vel_unix_side and at drive V: before the tests run.
 #include <gtest/gtest.h>
 
-#include "app/BundleInstaller.h"
+#include "core/BundleInstaller.h"
 #include "tests/FolderSnapshot.h"
 #include "tests/TestArchives.h"
 #include "tests/windows/WindowsScratch.h"

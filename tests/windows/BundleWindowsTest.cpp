@@ -3,8 +3,9 @@
 // open. Steps that need a process of their own run in bundle_tool.exe beside this program.
 #include <gtest/gtest.h>
 
-#include "app/BundleInstaller.h"
-#include "app/PluginFormat.h"
+#include "app/EmbeddedFormat.h"
+#include "core/BundleInstaller.h"
+#include "core/PluginFormat.h"
 #include "platform/BundleLock.h"
 #include "platform/OpenFolder.h"
 #include "tests/FolderSnapshot.h"
@@ -332,7 +333,7 @@ namespace
 MemoryBlock realVst3Archive()
 {
     const auto& format = PluginFormat::all()[0];
-    return MemoryBlock(format.payload, (size_t) format.payloadSize);
+    return MemoryBlock(EmbeddedFormat::of(format).payload, (size_t) EmbeddedFormat::of(format).payloadSize);
 }
 
 } // namespace

@@ -3,11 +3,12 @@
 // through the system's version API.
 #include <gtest/gtest.h>
 
-#include "app/BundleInstaller.h"
-#include "app/FormatStatus.h"
-#include "app/PluginFormat.h"
-#include "app/SettingsDocument.h"
-#include "app/SettingsFile.h"
+#include "app/EmbeddedFormat.h"
+#include "core/BundleInstaller.h"
+#include "core/FormatStatus.h"
+#include "core/PluginFormat.h"
+#include "core/SettingsDocument.h"
+#include "core/SettingsFile.h"
 #include "platform/MachineFolders.h"
 #include "platform/PeFileVersion.h"
 #include "platform/RegularFile.h"
@@ -275,8 +276,8 @@ TEST(WindowsPeFileVersion, TheInstalledPlugInsVersionIsTheSystemsAnswer)
         SCOPED_TRACE(format.name);
         const auto folder = scratch.folder.getChildFile(format.name);
         const auto bundle = format.bundleIn(folder, "Nimbral2");
-        ASSERT_TRUE(BundleInstaller::install(folder, bundle.getFileName(), format.payload,
-                                             (size_t) format.payloadSize));
+        ASSERT_TRUE(BundleInstaller::install(folder, bundle.getFileName(), EmbeddedFormat::of(format).payload,
+                                             (size_t) EmbeddedFormat::of(format).payloadSize));
         const auto plugin = format.versionedFileOf(bundle);
 
         EXPECT_EQ(PeFileVersion::of(plugin), "2.3.0.0");

@@ -3,7 +3,7 @@
 // files of the system carry.
 #include <gtest/gtest.h>
 
-#include "panels/SupportMail.h"
+#include "core/SupportMail.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // Wine prefix: the same folder, or none, on both programs, and nothing made where none is named.
 #include <gtest/gtest.h>
 
-#include "app/PluginFormat.h"
-#include "app/SettingsFile.h"
+#include "core/PluginFormat.h"
+#include "core/SettingsFile.h"
 #include "platform/WindowsPath.h"
 #include "tests/FileBytes.h"
 #include "tests/WindowsPathCases.h"

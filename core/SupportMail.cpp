@@ -1,4 +1,4 @@
-#include "panels/SupportMail.h"
+#include "core/SupportMail.h"
 
 using namespace juce;
 

@@ -1,4 +1,4 @@
-#include "app/SettingsDocument.h"
+#include "core/SettingsDocument.h"
 
 #include "platform/RegularFile.h"
 

@@ -1,9 +1,10 @@
-#include "app/BundleInstaller.h"
+#include "core/BundleInstaller.h"
 
-#include "app/Crc32.h"
-#include "app/ZipDirectory.h"
+#include "core/ZipDirectory.h"
 #include "platform/BundleLock.h"
 #include "platform/OpenFolder.h"
+
+#include <zlib.h>
 
 using namespace juce;
 
@@ -17,23 +18,24 @@ struct WorkingNames
     Name bundle, staging, setAside, leftoverPrefix;
 
     explicit WorkingNames(const String& bundleName)
-        : bundle(OpenFolder::nameOf(bundleName)),
-          staging(OpenFolder::nameOf(bundleName + ".vel-staging")),
+        : bundle(OpenFolder::nameOf(bundleName)), staging(OpenFolder::nameOf(bundleName + ".vel-staging")),
           setAside(OpenFolder::nameOf(bundleName + ".vel-old")),
           leftoverPrefix(OpenFolder::nameOf(bundleName + ".vel-left-"))
     {
     }
 
-    bool isLeftover(const Name& name) const { return name.compare(0, leftoverPrefix.size(), leftoverPrefix) == 0; }
+    bool isLeftover(const Name& name) const
+    {
+        return name.compare(0, leftoverPrefix.size(), leftoverPrefix) == 0;
+    }
 };
 
 Name freeLeftoverName(const OpenFolder& folder, const WorkingNames& names)
 {
     for (;;)
     {
-        const auto name =
-            names.leftoverPrefix
-            + OpenFolder::nameOf(String::toHexString(Random::getSystemRandom().nextInt64()));
+        const auto name = names.leftoverPrefix
+                          + OpenFolder::nameOf(String::toHexString(Random::getSystemRandom().nextInt64()));
 
         if (folder.kindOf(name) == OpenFolder::Kind::missing)
             return name;
@@ -147,7 +149,7 @@ bool copyChecked(InputStream& in, OpenFolder::NewFile& out, const ZipDirectory::
 {
     constexpr int bufferSize = 65536;
     HeapBlock<char> buffer(bufferSize);
-    Crc32 crc;
+    auto crc = ::crc32(0L, Z_NULL, 0);
     int64 written = 0;
 
     for (;;)
@@ -165,10 +167,10 @@ bool copyChecked(InputStream& in, OpenFolder::NewFile& out, const ZipDirectory::
         if (written > declared.size || !out.write(buffer, (size_t) count))
             return false;
 
-        crc.update(buffer, (size_t) count);
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(buffer.get()), (uInt) count);
     }
 
-    return written == declared.size && crc.value() == declared.crc;
+    return written == declared.size && (uint32) crc == declared.crc;
 }
 
 bool unpackFile(ZipFile& zip, int index, const ZipDirectory::Entry& declared, const OpenFolder& folder,

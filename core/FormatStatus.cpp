@@ -1,4 +1,4 @@
-#include "app/FormatStatus.h"
+#include "core/FormatStatus.h"
 
 #include "platform/PeFileVersion.h"
 

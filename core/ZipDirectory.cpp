@@ -1,4 +1,4 @@
-#include "app/ZipDirectory.h"
+#include "core/ZipDirectory.h"
 
 using namespace juce;
 

@@ -1,4 +1,4 @@
-#include "app/MainScreenText.h"
+#include "core/MainScreenText.h"
 
 using namespace juce;
 

@@ -1,4 +1,4 @@
-#include "panels/ChangelogMarkdown.h"
+#include "core/ChangelogMarkdown.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "panels/EulaText.h"
+#include "core/EulaText.h"
 
 // clang-format off
 const juce::String eulaText =

@@ -11,13 +11,9 @@ struct PluginFormat
     juce::String extension;     // ".vst3": the bundle is productName + extension
     juce::String settingsKey;   // the attribute of the settings file that holds the install folder
     juce::String defaultFolder; // a Windows path, converted to a native folder by the platform layer
-    const char* payload;        // the embedded zip archive
-    int payloadSize;
-    const char* icon; // SVG, drawn in black
-    int iconSize;
-    juce::String binaryPath; // the folder inside the bundle that holds the file whose version resource
-                             // gives the installed version, named like the bundle; empty when the
-                             // bundle itself is that file
+    juce::String binaryPath;    // the folder inside the bundle that holds the file whose version resource
+                                // gives the installed version, named like the bundle; empty when the
+                                // bundle itself is that file
 
     // The bundle in an install folder: productName + extension, a folder or a single file. A format
     // without an install folder has no bundle (the empty file), rather than one at the drive's root.

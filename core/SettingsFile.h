@@ -3,7 +3,7 @@
 #include <array>
 #include <juce_core/juce_core.h>
 
-#include "app/PluginFormat.h"
+#include "core/PluginFormat.h"
 
 // The settings file that every installer of the maker shares: an XML document, despite its extension,
 // whose root holds one attribute per plug-in format with that format's install folder as a Windows path.

@@ -4,7 +4,7 @@
 #include <juce_core/juce_core.h>
 #include <optional>
 
-#include "app/PluginFormat.h"
+#include "core/PluginFormat.h"
 
 // The texts that the main screen shows, worked out without a window so that they can be checked
 // directly; the paint code and the help line only place them.

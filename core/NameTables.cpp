@@ -1,4 +1,4 @@
-#include "app/NameTables.h"
+#include "core/NameTables.h"
 
 const juce::StringArray sideButtonNames{"EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS", "CHANGES"};
 

@@ -1,6 +1,6 @@
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 
-#include "app/SettingsDocument.h"
+#include "core/SettingsDocument.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/WindowsPath.h"
 

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/PluginFormat.h"
+#include "core/PluginFormat.h"
 
 // Whether a format's bundle is installed, which version it carries and whether that is older than the
 // carried product version. Worked out afresh from the disk at every call; nothing is cached.
