@@ -51,7 +51,7 @@ set_tests_properties(wine_install wine_window wine_repaints wine_pe_versions win
 # Debian's sources (/usr/src/googletest), built with this toolchain once into the build tree. Each test
 # is a CTest entry of its own, listed and run through tests/windows/under_wine.sh, which makes in the
 # prefix what a Windows program cannot make for itself before it runs the test under Wine (and sets Wine's
-# quiet environment, since a discovered test takes one variable only).
+# quiet environment, since the properties given to discovered tests cannot hold a list).
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)

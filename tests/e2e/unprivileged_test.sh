@@ -11,7 +11,10 @@ tests=$1 tool=$2
 # to mount; they drive the unprivileged steps themselves. tests/BundleProcesses.h holds every bundle test
 # to these names.
 filter='Bundle*-*AsRoot.*'
-"$tests" --gtest_list_tests --gtest_filter="$filter" | grep -q '^  ' || { echo "FAIL: no test matches $filter" >&2; exit 1; }
+if ! "$tests" --gtest_list_tests --gtest_filter="$filter" | grep -q '^  '; then
+    echo "FAIL: no test matches $filter" >&2
+    exit 1
+fi
 
 if [ "$(id -u)" != 0 ]; then
     exec "$tests" --gtest_filter="$filter"
