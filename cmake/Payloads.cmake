@@ -14,8 +14,6 @@ if(VEL_PAYLOAD_DIR)
     return()
 endif()
 
-find_program(VEL_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-
 if(VEL_REALISTIC_PAYLOADS)
     set(payload_dir "${CMAKE_BINARY_DIR}/payloads/realistic")
     set(payload_flags --realistic)

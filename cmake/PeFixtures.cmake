@@ -3,7 +3,7 @@
 set(VEL_PE_FIXTURE_DIR "${CMAKE_BINARY_DIR}/pe_fixtures")
 add_custom_command(
     OUTPUT "${VEL_PE_FIXTURE_DIR}/fixtures.stamp"
-    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" --out "${VEL_PE_FIXTURE_DIR}"
+    COMMAND "${VEL_PYTHON}" "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" --out "${VEL_PE_FIXTURE_DIR}"
     DEPENDS "${CMAKE_SOURCE_DIR}/tools/make_pe_fixtures.py" "${CMAKE_SOURCE_DIR}/tools/make_payloads.py"
     COMMENT "Linking the PE version reader's fixture DLLs"
     VERBATIM)

@@ -10,8 +10,7 @@ find_file(VEL_TYPEFACE_SOURCE Quicksand-Regular.ttf
 if(NOT VEL_TYPEFACE_SOURCE)
     message(FATAL_ERROR "Quicksand-Regular.ttf not found: install the Debian package fonts-quicksand")
 endif()
-find_program(VEL_TYPEFACE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-execute_process(COMMAND "${VEL_TYPEFACE_PYTHON}" -c "import fontTools" RESULT_VARIABLE vel_no_font_tools
+execute_process(COMMAND "${VEL_PYTHON}" -c "import fontTools" RESULT_VARIABLE vel_no_font_tools
     OUTPUT_QUIET ERROR_QUIET)
 if(vel_no_font_tools)
     message(FATAL_ERROR "fontTools not found: install the Debian package python3-fonttools")
@@ -21,7 +20,7 @@ set(VEL_TYPEFACE_FILE "${CMAKE_BINARY_DIR}/generated/typeface/Quicksand-Regular.
 add_custom_command(
     OUTPUT "${VEL_TYPEFACE_FILE}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/generated/typeface"
-    COMMAND "${VEL_TYPEFACE_PYTHON}" "${CMAKE_SOURCE_DIR}/tools/make_typeface.py"
+    COMMAND "${VEL_PYTHON}" "${CMAKE_SOURCE_DIR}/tools/make_typeface.py"
             "${VEL_TYPEFACE_SOURCE}" "${VEL_TYPEFACE_FILE}"
     DEPENDS "${CMAKE_SOURCE_DIR}/tools/make_typeface.py" "${VEL_TYPEFACE_SOURCE}"
     COMMENT "Making the embedded typeface"

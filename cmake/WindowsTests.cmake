@@ -1,57 +1,46 @@
 # The Windows program: its executable resources as built, and the program itself under Wine in a prefix
 # that each run of the tests makes afresh (scripts/test.sh runs these after the Linux tests).
-find_program(VEL_PYTHON_FOR_TESTS NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+include(cmake/TestFunctions.cmake)
+include(cmake/PeFixtures.cmake)
+include(GoogleTest)
 
-# Small Windows programs that the tests run under Wine beside the installer.
-add_executable(pe_version_judges tests/windows/pe_version_judges.cpp)
-add_executable(repaint_probe WIN32 tests/windows/repaint_probe.cpp)
-add_executable(text_probe tests/text_probe.cpp)
-target_link_libraries(pe_version_judges PRIVATE vel_core)
-foreach(tool repaint_probe text_probe)
-    target_link_libraries(${tool} PRIVATE vel_window)
-endforeach()
-foreach(tool pe_version_judges repaint_probe text_probe)
-    target_link_options(${tool} PRIVATE -static)
-endforeach()
+# Small Windows programs that the tests run under Wine beside the installer:
+#   pe_version_judges  the system's version API and the project's reader, side by side
+#   repaint_probe      a window that changes colour on a click
+#   text_probe         the main screen and its panels drawn, with the ink box of every text
+#   bundle_tool        the bundle steps, for the disk tests that need a second process
+vel_add_test_tool(pe_version_judges windows/pe_version_judges.cpp)
+vel_add_test_tool(repaint_probe     windows/repaint_probe.cpp WIN32 WINDOW)
+vel_add_test_tool(text_probe        text_probe.cpp WINDOW)
+vel_add_test_tool(bundle_tool       bundle_tool.cpp)
 
-add_test(NAME windows_exe_resources
-    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/windows/check_exe_resources.py"
-            "$<TARGET_FILE:vel_installer>")
+vel_add_python_test(windows_exe_resources windows/check_exe_resources.py "$<TARGET_FILE:vel_installer>")
 
+# The run's Wine prefix, made before and removed after every test that names the fixture wine_prefix.
 set(vel_wine_prefix "${CMAKE_BINARY_DIR}/wine/prefix")
-add_test(NAME wine_prefix_make
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_prefix.sh" make "${vel_wine_prefix}")
-add_test(NAME wine_prefix_remove
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_prefix.sh" remove "${vel_wine_prefix}")
+vel_add_script_test(wine_prefix_make   e2e/wine_prefix.sh make "${vel_wine_prefix}")
+vel_add_script_test(wine_prefix_remove e2e/wine_prefix.sh remove "${vel_wine_prefix}")
 set_tests_properties(wine_prefix_make PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
 set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix)
-
-# The same cases as the Linux end-to-end install test, on the real .exe.
-add_test(NAME wine_install
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_install_test.sh" "$<TARGET_FILE:vel_installer>"
-            "$<TARGET_FILE:pe_version_judges>" "${vel_wine_prefix}" ${VEL_PAYLOAD_FILES})
-
-add_test(NAME wine_window
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_window_test.sh" "$<TARGET_FILE:vel_installer>"
-            "${vel_wine_prefix}")
-
-add_test(NAME wine_repaints
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_repaint_test.sh" "$<TARGET_FILE:repaint_probe>"
-            "${vel_wine_prefix}")
-
-# Wine's version API and the project's own reader agree on every PE fixture.
-include(cmake/PeFixtures.cmake)
-add_test(NAME wine_pe_versions
-    COMMAND "${VEL_PYTHON_FOR_TESTS}" "${CMAKE_SOURCE_DIR}/tests/windows/check_wine_versions.py"
-            "$<TARGET_FILE:pe_version_judges>" "${VEL_PE_FIXTURE_DIR}")
 
 # Every text of the main screen and the panels at the size and place the Linux program draws it: the
 # Linux build's probe is taken from the Linux build tree, which scripts/test.sh builds first.
 set(VEL_LINUX_BUILD_DIR "${CMAKE_SOURCE_DIR}/build" CACHE PATH "The Linux build tree, for its text_probe")
-add_test(NAME wine_text_sizes
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/e2e/wine_text_test.sh" "${VEL_LINUX_BUILD_DIR}/text_probe"
-            "$<TARGET_FILE:text_probe>" "${vel_wine_prefix}")
 
+# The Windows program and its helpers under Wine, in the run's prefix, one test at a time:
+#   wine_install      the same cases as the Linux end-to-end install test, on the real .exe
+#   wine_window       its window, as the Linux window test checks it
+#   wine_repaints     changes after the first frame reach the screen
+#   wine_pe_versions  Wine's version API and the project's own reader agree on every PE fixture
+#   wine_text_sizes   every text where the Linux program draws it
+vel_add_script_test(wine_install     e2e/wine_install_test.sh "$<TARGET_FILE:vel_installer>"
+    "$<TARGET_FILE:pe_version_judges>" "${vel_wine_prefix}" ${VEL_PAYLOAD_FILES})
+vel_add_script_test(wine_window      e2e/wine_window_test.sh "$<TARGET_FILE:vel_installer>" "${vel_wine_prefix}")
+vel_add_script_test(wine_repaints    e2e/wine_repaint_test.sh "$<TARGET_FILE:repaint_probe>" "${vel_wine_prefix}")
+vel_add_python_test(wine_pe_versions windows/check_wine_versions.py
+    "$<TARGET_FILE:pe_version_judges>" "${VEL_PE_FIXTURE_DIR}")
+vel_add_script_test(wine_text_sizes  e2e/wine_text_test.sh "${VEL_LINUX_BUILD_DIR}/text_probe"
+    "$<TARGET_FILE:text_probe>" "${vel_wine_prefix}")
 set_tests_properties(wine_install wine_window wine_repaints wine_pe_versions wine_text_sizes PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
@@ -59,8 +48,10 @@ set_tests_properties(wine_install wine_window wine_repaints wine_pe_versions win
     TIMEOUT 180)
 
 # The disk code's Windows branches under Wine, as the unit tests check them natively: GoogleTest from
-# Debian's sources (/usr/src/googletest), built with this toolchain once into the build tree, and the
-# bundle steps' command-line tool for the tests that need a second process.
+# Debian's sources (/usr/src/googletest), built with this toolchain once into the build tree. Each test
+# is a CTest entry of its own, listed and run through tests/windows/under_wine.sh, which makes in the
+# prefix what a Windows program cannot make for itself before it runs the test under Wine (and sets Wine's
+# quiet environment, since the properties given to discovered tests cannot hold a list).
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
@@ -74,23 +65,14 @@ add_executable(windows_disk_tests
     tests/windows/LinkOpenerWindowsTest.cpp
     tests/FolderSnapshot.cpp)
 target_link_libraries(windows_disk_tests PRIVATE vel_core vel_resources gtest gtest_main)
-add_executable(bundle_tool tests/bundle_tool.cpp)
-target_link_libraries(bundle_tool PRIVATE vel_core)
-foreach(tool windows_disk_tests bundle_tool)
-    target_link_options(${tool} PRIVATE -static)
-endforeach()
+target_link_options(windows_disk_tests PRIVATE -static)
 add_dependencies(windows_disk_tests bundle_tool)
-
-add_test(NAME wine_disk_core
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/wine_disk_core.sh" "$<TARGET_FILE:windows_disk_tests>"
-            --gtest_filter=-WindowsLinks.*)
-
-# The links of the Windows program reach the system's handler as they are.
-add_test(NAME wine_links
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/links_test.sh" "$<TARGET_FILE:windows_disk_tests>")
-
-set_tests_properties(wine_disk_core wine_links PROPERTIES
-    FIXTURES_REQUIRED wine_prefix
-    ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
-    RUN_SERIAL TRUE
-    TIMEOUT 120)
+set_target_properties(windows_disk_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR "bash;${CMAKE_SOURCE_DIR}/tests/windows/under_wine.sh")
+gtest_discover_tests(windows_disk_tests
+    DISCOVERY_TIMEOUT 300
+    PROPERTIES
+        FIXTURES_REQUIRED wine_prefix
+        ENVIRONMENT "WINEPREFIX=${vel_wine_prefix}"
+        RUN_SERIAL TRUE
+        TIMEOUT 120)

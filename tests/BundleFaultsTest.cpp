@@ -19,7 +19,7 @@
 
 using namespace juce;
 
-TEST(BundleRemoval, NeverChangesAFilesModeAndGivesOnlyItsOwnFoldersWhatRemovalNeeds)
+TEST(BundleRemovalAsRoot, NeverChangesAFilesModeAndGivesOnlyItsOwnFoldersWhatRemovalNeeds)
 {
     SKIP_UNLESS_ROOT();
 
@@ -122,7 +122,7 @@ TEST(BundleRemoval, AnInstallFolderWithoutWritePermissionFailsTheFormatAndStaysA
     }
 }
 
-TEST(BundleRemoval, ALeftoverThatCannotBeRemovedNeverBlocksTheFormat)
+TEST(BundleRemovalAsRoot, ALeftoverThatCannotBeRemovedNeverBlocksTheFormat)
 {
     SKIP_UNLESS_ROOT();
 
@@ -484,7 +484,7 @@ TEST(BundleRenames, ANameTakenWhileTheRenameIsUnderWayIsNeverReplaced)
     }
 }
 
-TEST(PayloadIntegrity, AnEntryThatDiffersFromWhatTheArchiveDeclaresFailsTheFormatAndKeepsTheOldBundle)
+TEST(BundlePayloadIntegrity, AnEntryThatDiffersFromWhatTheArchiveDeclaresFailsTheFormatAndKeepsTheOldBundle)
 {
     const auto content = String::repeatedString("plug-in code ", 40);
     // Stored without compression, so that a damaged byte still inflates without complaint.
@@ -521,7 +521,7 @@ TEST(PayloadIntegrity, AnEntryThatDiffersFromWhatTheArchiveDeclaresFailsTheForma
     }
 }
 
-TEST(PayloadIntegrity, AnEntryThatWouldLeaveTheBundleOrMeansSomethingElseOnWindowsIsRefused)
+TEST(BundlePayloadIntegrity, AnEntryThatWouldLeaveTheBundleOrMeansSomethingElseOnWindowsIsRefused)
 {
     const String names[] = {
         "..\\evil.txt",

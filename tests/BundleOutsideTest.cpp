@@ -281,6 +281,7 @@ bool mayMount()
 
 // Mounting takes root and a mount namespace; under CI, where root runs the tests, this never skips.
 #define SKIP_UNLESS_MOUNTS()                                                                                 \
+    FAIL_UNLESS_NAMED_AS_NEEDING_ROOT()                                                                      \
     if (!mayMount())                                                                                         \
     {                                                                                                        \
         if (std::getenv("CI") != nullptr)                                                                    \
@@ -291,7 +292,7 @@ bool mayMount()
 
 // A file system mounted inside a bundle (a tmpfs, or another folder bound there) is another device:
 // neither an uninstall nor an update enters it, and its files survive.
-TEST(BundleMounts, AFileSystemMountedInsideTheBundleKeepsItsFiles)
+TEST(BundleMountsAsRoot, AFileSystemMountedInsideTheBundleKeepsItsFiles)
 {
     SKIP_UNLESS_MOUNTS();
     const auto archive = bundleArchive("2");
@@ -502,7 +503,7 @@ TEST(BundleLockedFolder, NothingInTheSharedTemporaryFoldersBlocksAnInstall)
 }
 
 // A copy killed while it held the lock, this user's or another's, leaves nothing that locks anybody out.
-TEST(BundleLockedFolder, ACopyKilledWhileItHeldTheLockLocksNobodyOut)
+TEST(BundleLockedFolderAsRoot, ACopyKilledWhileItHeldTheLockLocksNobodyOut)
 {
     SKIP_UNLESS_ROOT();
 

@@ -30,8 +30,24 @@ inline bool isRoot()
     return geteuid() == 0;
 }
 
+// The bundle tests run once more as the unprivileged user (tests/e2e/unprivileged_test.sh), chosen by
+// their suites' names: every suite whose name begins with "Bundle", but none whose name ends in "AsRoot",
+// which hold the tests that need root. The steps below hold each test that uses them to those names, so
+// that a new suite is never left out of that run and a test that needs root never falls into it.
+inline String currentSuiteName()
+{
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    return test != nullptr ? String(test->test_suite_name()) : String();
+}
+
+#define FAIL_UNLESS_NAMED_AS_NEEDING_ROOT()                                                                  \
+    if (!currentSuiteName().endsWith("AsRoot"))                                                              \
+        FAIL() << "a test that needs root belongs to a suite named ...AsRoot, which the unprivileged run "   \
+                  "leaves out";
+
 // Making an item of another owner takes root; under CI, where root runs the tests, this never skips.
 #define SKIP_UNLESS_ROOT()                                                                                   \
+    FAIL_UNLESS_NAMED_AS_NEEDING_ROOT()                                                                      \
     if (!isRoot())                                                                                           \
     {                                                                                                        \
         if (std::getenv("CI") != nullptr)                                                                    \
@@ -46,6 +62,11 @@ struct Scratch
 
     Scratch()
     {
+        if (!currentSuiteName().startsWith("Bundle"))
+            ADD_FAILURE()
+                << "a test of the bundle steps belongs to a suite named Bundle..., which runs as the "
+                   "unprivileged user too";
+
         std::string path = "/tmp/vel_bundle_faults.XXXXXX";
         folder = mkdtemp(path.data()) != nullptr ? File(path) : File();
         if (folder == File())

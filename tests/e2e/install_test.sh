@@ -14,9 +14,9 @@ start_installer "$program"
 expect_default_settings "$settings"
 
 # Nothing is installed, so nothing is selected: pick the three boxes, then INSTALL.
-click_at "$window" 159 210   # VST3
-click_at "$window" 441 210   # CLAP
-click_at "$window" 159 282   # AAX
+select_box VST3
+select_box CLAP
+select_box AAX
 install_and_expect_success
 stop_installer
 

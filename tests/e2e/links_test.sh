@@ -49,9 +49,8 @@ cd "$start_folder"
 start_installer "$program"
 cd - > /dev/null
 
-# Points are pixels of the 600 x 600 client area (u = 6).
-click_at "$window" 276 456   # SETTINGS
-click_at "$window" 528 111   # BROWSE for VST3: the dialog opens in the VST3 folder
+click_button_for_panel SETTINGS
+click_button BROWSE_VST3     # the dialog opens in the VST3 folder
 chooser=""
 for _ in $(seq 100); do
     chooser=$(xdotool search --onlyvisible --name '^Choose the VST3 install folder$' 2> /dev/null | head -n1 || true)
@@ -67,17 +66,18 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 xdotool search --onlyvisible --name '^Choose the VST3 install folder$' > /dev/null 2>&1 && fail "the folder chooser did not close"
+# The program learns that the chooser has gone a moment later, which nothing on its screen shows.
 sleep 0.5
 
-click_at "$window" 552 33    # X
-click_at "$window" 174 456   # WEBSITE
+click_button_for_panel CLOSE
+click_button WEBSITE
 wait_for_lines 1
-click_at "$window" 72 486    # MANUAL
+click_button MANUAL
 wait_for_lines 2
-click_at "$window" 174 486   # SUPPORT
-click_at "$window" 90 120    # DISCORD
+click_button_for_panel SUPPORT
+click_button DISCORD
 wait_for_lines 3
-click_at "$window" 90 240    # MAIL
+click_button MAIL
 wait_for_lines 4
 sleep 0.5
 

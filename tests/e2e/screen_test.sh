@@ -20,8 +20,8 @@ near "$clap_box" "$(blended aaa6a6 89)" || fail "the CLAP box of a fresh machine
 text=$(read_text "$e2e_work/start.png" 375 189 190 42)
 [[ "$text" == *"NOT INSTALLED"* ]] || fail "the CLAP box reads '$text'"
 
-click_at "$window" 441 210   # CLAP
-click_at "$window" 546 471   # INSTALL
+select_box CLAP
+click_button INSTALL
 wait_for_result
 photograph installed
 text=$(read_text "$e2e_work/installed.png" 24 338 552 62 no)
@@ -43,8 +43,7 @@ near "$vst3_box" "$(blended aaa6a6 89)" || fail "the VST3 box is #$vst3_box, tho
 # The header's texts, read in a window made large enough for its smallest one, the installer's version.
 xdotool windowsize "$window" 1000 1000
 [ "$(settled_size "$window")" = "1000x1000" ] || fail "the window did not grow to 1000 x 1000"
-move_to "$window" 500 640 0.4
-shot header
+photograph header
 expect_header_texts "$e2e_work/header.png" 1000
 stop_installer
 
@@ -53,8 +52,8 @@ export WINEPREFIX="$e2e_work/broken"
 mkdir -p "$(common_of "$WINEPREFIX")"
 echo "not a folder" > "$(common_of "$WINEPREFIX")/CLAP"
 start_installer "$program"
-click_at "$window" 441 210   # CLAP
-click_at "$window" 546 471   # INSTALL
+select_box CLAP
+click_button INSTALL
 wait_for_result
 photograph failed
 text=$(read_text "$e2e_work/failed.png" 24 338 552 62 no)

@@ -46,7 +46,7 @@ start_installer "$program"
 idle=5e5c5c
 hover=807d7d
 
-click_at "$window" 174 486
+click_button_for_panel SUPPORT
 expect_pixel panel 63 120 "$idle" "DISCORD face"
 expect_pixel panel 63 240 "$idle" "MAIL face"
 expect_pixel panel 300 560 111111 "panel background"
@@ -62,11 +62,13 @@ body=$(printf 'Product: Nimbral2 2.3.0\nOperating System: Linux\nDevice: %s\nCPU
 mail="mailto:support@velmora.example?subject=Nimbral2%20help&body=$(escape "${body%_}")"
 invite="https://discord.velmora.example/invite/velmora"
 
-click_at "$window" 90 240
-click_at "$window" 90 240
+click_button MAIL
+wait_for_lines 1
+click_button MAIL
 wait_for_lines 2
-click_at "$window" 90 120
-click_at "$window" 90 120
+click_button DISCORD
+wait_for_lines 3
+click_button DISCORD
 wait_for_lines 4
 
 expected=$(printf '%s\n%s\n%s\n%s' "$mail" "$mail" "$invite" "$invite")

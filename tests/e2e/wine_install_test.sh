@@ -47,15 +47,15 @@ expect_default_settings "$settings"
 vst3_box="276x66+21+177"
 photograph unselected
 [ "$(pixel_hex "$e2e_work/unselected.png" 159 179)" != "d3c55f" ] || fail "the VST3 box is outlined before any click"
-click_at "$window" 159 210   # VST3
+select_box VST3
 photograph vst3_selected
 outline=$(pixel_hex "$e2e_work/vst3_selected.png" 159 179)
 [ "$outline" = "d3c55f" ] || fail "after the click the VST3 box's top edge is #$outline, not the selection outline"
 changed=$(differing "$e2e_work/unselected.png" "$e2e_work/vst3_selected.png" "$vst3_box")
 [ "$changed" -gt 500 ] || fail "the click changed only $changed pixels of the VST3 box"
-click_at "$window" 441 210   # CLAP
-click_at "$window" 159 282   # AAX
-click_at "$window" 546 471   # INSTALL
+select_box CLAP
+select_box AAX
+click_button INSTALL
 wait_for_result
 photograph installed
 picture=$(pixel_hex "$e2e_work/installed.png" 300 260)

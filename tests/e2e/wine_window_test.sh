@@ -37,8 +37,7 @@ expect_grip_drag_squares "$window"
 # installer's own small version.
 xdotool windowsize "$window" 1000 1000
 [ "$(settled_size "$window")" = "1000x1000" ] || fail "the window did not grow to 1000 x 1000"
-move_to "$window" 500 640 0.4
-screenshot "$window" "$e2e_work/header.png"
+photograph header
 expect_header_texts "$e2e_work/header.png" 1000
 
 # A second copy opens its own window; neither learns of the other.

@@ -126,6 +126,16 @@ differing() {
     /usr/bin/compare -metric AE "$e2e_work/a.png" "$e2e_work/b.png" null: 2>&1 || true
 }
 
+# Runs the command $@ until it succeeds, for up to 20 s, and fails when it never does: what the program
+# shows after a click takes what it takes on a loaded machine, so a test waits on what it checks.
+eventually() {
+    local tries=0
+    until "$@"; do
+        tries=$((tries + 1)); [ $tries -lt 100 ] || return 1
+        sleep 0.2
+    done
+}
+
 # Moves the pointer to a point of a window's client area and gives the program $4 seconds (default 0.3)
 # to answer, e.g. to light what lies under it.
 move_to() {
@@ -134,10 +144,93 @@ move_to() {
     xdotool mousemove $((left + x)) $((top + y)); sleep "$pause"
 }
 
-# Clicks at a point of a window's client area and waits for the program to act on it.
+# Clicks at a point of a window's client area. On a loaded machine a press that comes before the program
+# has answered the pointer's move (by lighting what lies under it) can miss, so the click waits until
+# the window has settled. What the click does is for the caller to wait on.
 click_at() {
-    move_to "$1" "$2" "$3"
-    xdotool click 1; sleep 0.5
+    move_to "$1" "$2" "$3" 0
+    eventually window_is_steady "$1" || fail "window $1 did not settle before a click at ($2, $3)"
+    xdotool click 1
+}
+
+# The buttons of the main screen and of the panels, each by the centre of its rectangle in tenths of the
+# layout unit u, a hundredth of the square client's side (u = 6 pixels in a 600-pixel window).
+declare -A e2e_buttons=(
+    [EULA]="120 760"     [WEBSITE]="290 760"  [SETTINGS]="460 760"   # the side buttons
+    [MANUAL]="120 810"   [SUPPORT]="290 810"  [CHANGES]="460 810"
+    [INSTALL]="910 785"  [SELECT_ALL]="865 245"
+    [VST3]="265 350"     [CLAP]="735 350"     [AAX]="265 470"        # the format boxes
+    [CLOSE]="920 55"                                                 # every panel's X
+    [DISCORD]="150 200"  [MAIL]="150 400"                            # the support panel
+    [BROWSE_VST3]="880 185" [BROWSE_CLAP]="880 250" [BROWSE_AAX]="880 315"   # the settings panel
+)
+
+# Prints "X Y", pixel ($1, $2) in tenths of u of window $3's client area at its present size.
+unit_point() {
+    local side
+    side=$(client_size "$3")
+    side=${side%x*}
+    echo $(( ($1 * side + 500) / 1000 )) $(( ($2 * side + 500) / 1000 ))
+}
+
+# Prints "X Y", the centre of button $1 (a name of the table above) in the program's window.
+button_centre() {
+    [ -n "${e2e_buttons[$1]:-}" ] || fail "no button named $1"
+    unit_point ${e2e_buttons[$1]} "$window"
+}
+
+# Clicks button $1 (a name of the table above) in the program's window.
+click_button() {
+    local x y
+    read -r x y < <(button_centre "$1")
+    click_at "$window" "$x" "$y"
+}
+
+# Prints the region "WxH+X+Y" of the program's window for the rectangle ($1, $2, $3, $4) in tenths of u.
+unit_region() {
+    local x y right bottom
+    read -r x y < <(unit_point "$1" "$2" "$window")
+    read -r right bottom < <(unit_point $(($1 + $3)) $(($2 + $4)) "$window")
+    echo "$((right - x))x$((bottom - y))+$x+$y"
+}
+
+# Whether the format boxes' area of the program's window now differs from the same area of image $1 in
+# more than 1000 pixels, as when a panel opens over the main screen or closes again; sets changed_pixels.
+boxes_differ_from() {
+    screenshot "$window" "$e2e_work/now.png"
+    changed_pixels=$(differing "$1" "$e2e_work/now.png" "$(unit_region 40 300 920 220)")
+    [ "$changed_pixels" -gt 1000 ]
+}
+
+# Clicks button $1 and waits until the format boxes' area changes: the side button's panel has opened
+# over the main screen, or the X has closed it.
+click_button_for_panel() {
+    screenshot "$window" "$e2e_work/before_panel.png"
+    click_button "$1"
+    eventually boxes_differ_from "$e2e_work/before_panel.png" \
+        || fail "$1 neither opened nor closed a panel: the boxes' area changed in $changed_pixels pixels"
+}
+
+# Clicks format box $1 (VST3, CLAP or AAX) and waits for its selection outline along its top edge.
+select_box() {
+    local x y
+    read -r x y < <(button_centre "$1")
+    click_button "$1"
+    read -r _ y < <(unit_point 0 $((${e2e_buttons[$1]#* } - 50)) "$window")
+    wait_for_pixel "$window" "$x" $((y - 1)) d3c55f "the $1 box's selection outline"
+}
+
+# Whether two screenshots of window $1 taken one after the other are the same.
+window_is_steady() {
+    screenshot "$1" "$e2e_work/steady_a.png"
+    sleep 0.1
+    screenshot "$1" "$e2e_work/steady_b.png"
+    [ "$(/usr/bin/compare -metric AE "$e2e_work/steady_a.png" "$e2e_work/steady_b.png" null: 2>&1 || true)" = 0 ]
+}
+
+# Whether the program's window is steady.
+screen_is_steady() {
+    window_is_steady "$window"
 }
 
 # Waits until pixel ($2, $3) of window $1's client area shows colour $4 ("rrggbb"), taking a fresh
@@ -160,7 +253,8 @@ expect_face_rests_after_release_off() {
     local window=$1 x=$2 y=$3 off_x=$4 off_y=$5 rest=$6 left top step
     local pressed; pressed=$(blended 86cf7a 255)
     read -r left top < <(client_position "$window")
-    xdotool mousemove $((left + x)) $((top + y)); sleep 0.3
+    xdotool mousemove $((left + x)) $((top + y))
+    eventually window_is_steady "$window" || fail "the window did not settle under the pointer"
     xdotool mousedown 1
     wait_for_pixel "$window" "$x" "$y" "$pressed" "pressed face"
     for step in 1 2 3 4; do
@@ -181,7 +275,8 @@ expect_grip_drag_squares() {
     read -r left top < <(client_position "$window")
     # The grip's corner dot is centred 1.5 u in from the right and the bottom edge, u = side / 100.
     from_x=$((left + side - side * 15 / 1000)); from_y=$((top + side - side * 15 / 1000))
-    xdotool mousemove "$from_x" "$from_y"; sleep 0.3
+    xdotool mousemove "$from_x" "$from_y"
+    eventually window_is_steady "$window" || fail "the window did not settle under the pointer"
     xdotool mousedown 1; sleep 0.2
     for step in 1 2 3 4 5 6 7 8 9 10; do
         xdotool mousemove $((from_x + step * 10)) $((from_y + step * 6)); sleep 0.05
@@ -218,7 +313,7 @@ wait_for_result() {
 # Clicks INSTALL (UNINSTALL with Shift held) and fails unless the program shows that every selected
 # format succeeded.
 install_and_expect_success() {
-    click_at "$window" 546 471
+    click_button INSTALL
     wait_for_result
     [ "$result_colour" = "86cf7a" ] || fail "the picture after INSTALL is #$result_colour, not the active colour"
 }
@@ -244,13 +339,22 @@ expect_default_settings() {
     cmp "$settings" "$e2e_work/expected.txt" || fail "the settings file differs from the five expected lines"
 }
 
+# Whether INSTALL's face and caption in the program's window differ from those of image $1.
+install_caption_differs_from() {
+    screenshot "$window" "$e2e_work/now.png"
+    [ "$(differing "$1" "$e2e_work/now.png" "$(unit_region 830 725 140 170)")" -gt 0 ]
+}
+
 # In the started program, holds Shift, which turns INSTALL into UNINSTALL, and clicks it; closes the
 # program and fails unless the three bundles are gone from the Common Files folder $1 and its install
 # folders are still there.
 uninstall_with_shift() {
     local common=$1 bundle
     click_at "$window" 300 300   # focus without touching a button
-    xdotool keydown shift; sleep 0.5
+    screenshot "$window" "$e2e_work/before_shift.png"
+    xdotool keydown shift
+    eventually install_caption_differs_from "$e2e_work/before_shift.png" \
+        || fail "holding Shift did not turn INSTALL into UNINSTALL"
     install_and_expect_success   # UNINSTALL
     xdotool keyup shift
     stop_installer
@@ -268,10 +372,17 @@ shot() {
     [ -z "${VEL_E2E_SHOTS:-}" ] || cp "$e2e_work/$1.png" "$VEL_E2E_SHOTS/$(basename "$0" _test.sh)_$1.png"
 }
 
-# A shot with the pointer parked where it lights nothing, so that no face shows its hover shade.
-photograph() {
-    move_to "$window" 300 380 0.4
+# A shot taken once the screen has stopped changing.
+shot_when_steady() {
+    eventually screen_is_steady || fail "the screen did not settle for the shot $1"
     shot "$1"
+}
+
+# A shot with the pointer parked where it lights nothing (at (50 u, 63.3 u)), so that no face shows its
+# hover shade.
+photograph() {
+    move_to "$window" $(unit_point 500 633 "$window") 0
+    shot_when_steady "$1"
 }
 
 # Prints the text that OCR reads in the area (x, y, width, height) of image $1: dark text on a lighter

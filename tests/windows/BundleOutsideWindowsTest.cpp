@@ -1,6 +1,7 @@
 // Nothing outside the bundle, under Wine: names that a path would rewrite, unix links inside a bundle,
 // and one install folder reached by several spellings. What only the unix side can make (links, a
-// second drive letter) wine_disk_core.sh makes in C:\vel_unix_side and at drive V: before the tests run.
+// second drive letter) tests/windows/under_wine.sh makes in C:\vel_unix_side and at drive V: before each
+// test.
 #include <gtest/gtest.h>
 
 #include "core/BundleInstaller.h"
@@ -172,7 +173,7 @@ TEST(WindowsLiteralNames, ANameThatAPathWouldRewriteIsRemovedAsTheItemItIsAndNot
 
 namespace
 {
-// What wine_disk_core.sh made on the unix side.
+// What under_wine.sh made on the unix side.
 const File unixSide("C:\\vel_unix_side");
 } // namespace
 
@@ -186,7 +187,7 @@ TEST(WindowsBundleLinks, AUnixLinkInsideABundleNeverReachesWhatItPointsTo)
     const FolderSnapshot outsideMade{{"canary", MemoryBlock("<folder>", 8)},
                                      {"canary/c.txt", MemoryBlock("canary", 6)},
                                      {"secret.txt", MemoryBlock("secret", 6)}};
-    ASSERT_EQ(snapshotOf(outside), outsideMade) << "wine_disk_core.sh makes the links before the tests";
+    ASSERT_EQ(snapshotOf(outside), outsideMade) << "under_wine.sh makes the links before each test";
 
     for (const auto step : {Step::uninstall, Step::update, Step::settle})
     {

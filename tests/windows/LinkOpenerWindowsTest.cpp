@@ -1,6 +1,6 @@
-// Links in the Windows program, run under Wine by tests/windows/links_test.sh: the system's default
+// Links in the Windows program, run under Wine by tests/windows/under_wine.sh: the system's default
 // handler gets each address as it is. Wine's handler passes web addresses on to the machine's xdg-open,
-// which the script replaces with one that notes its arguments in VEL_LINK_RECORD. (mailto: goes to
+// which that script replaces with one that notes its arguments in VEL_LINK_RECORD. (mailto: goes to
 // Wine's own mail bridge instead, which no stand-in can watch.)
 #include <gtest/gtest.h>
 
