@@ -25,23 +25,11 @@ RTL_OSVERSIONINFOW systemsOwnVersion()
     return info;
 }
 
+// The name that the e-mail gives the version the system itself reports, asked here without the
+// program's own call.
 String nameOf(const RTL_OSVERSIONINFOW& v)
 {
-    const struct
-    {
-        DWORD major, minor, firstBuild;
-        const char* name;
-    } names[] = {
-        {10, 0, 22000, "Windows 11"}, {10, 0, 0, "Windows 10"},  {6, 3, 0, "Windows 8.1"},
-        {6, 2, 0, "Windows 8.0"},     {6, 1, 0, "Windows 7"},    {6, 0, 0, "Windows Vista"},
-        {5, 1, 0, "Windows XP"},      {5, 0, 0, "Windows 2000"},
-    };
-
-    for (const auto& n : names)
-        if (v.dwMajorVersion == n.major && v.dwMinorVersion == n.minor && v.dwBuildNumber >= n.firstBuild)
-            return n.name;
-
-    return "Unknown OS";
+    return SupportMail::windowsName({v.dwMajorVersion, v.dwMinorVersion, v.dwBuildNumber});
 }
 } // namespace
 
