@@ -882,9 +882,9 @@ bool removeAllAt(int folder, const std::string& name, const Mount& where)
     return complete && unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-// `folderStays`: the folder holding the item is the one that stays, which must allow the removal as it
-// stands; a folder inside the item goes as well and may be given what removal needs.
-bool mayRemoveAllAt(int folder, const std::string& name, const Mount& where, bool folderStays)
+// Whether the item and everything inside it may go; whoever asks has made sure that the folder holding
+// it allows the removal.
+bool mayRemoveAllAt(int folder, const std::string& name, const Mount& where)
 {
     if (!isPlainName(name))
         return false;
@@ -893,9 +893,6 @@ bool mayRemoveAllAt(int folder, const std::string& name, const Mount& where, boo
 
     if (!statAt(folder, name, info))
         return errno == ENOENT;
-
-    if (!(folderStays ? allowsAt(folder, ".", W_OK | X_OK) : folderWillLoseItems(folder)))
-        return false;
 
     if (S_ISLNK(info.st_mode))
         return true;
@@ -914,8 +911,12 @@ bool mayRemoveAllAt(int folder, const std::string& name, const Mount& where, boo
     if (child.fd < 0 || !listAt(child.fd, names))
         return false;
 
+    // The folder goes as well, so it may be given what the removal of its items needs.
+    if (!names.empty() && !folderWillLoseItems(child.fd))
+        return false;
+
     for (const auto& inside : names)
-        if (!mayRemoveAllAt(child.fd, inside, where, false))
+        if (!mayRemoveAllAt(child.fd, inside, where))
             return false;
 
     return true;
@@ -1035,7 +1036,12 @@ bool OpenFolder::removeAll(const Name& name) const
 
 bool OpenFolder::mayRemoveAll(const Name& name) const
 {
-    return isOpen() && mayRemoveAllAt(handle->fd(), name, handle->mount, true);
+    if (!isOpen())
+        return false;
+
+    // This folder stays, and must allow the removal as it stands.
+    return kindOf(name) == Kind::missing
+           || (allowsAt(handle->fd(), ".", W_OK | X_OK) && mayRemoveAllAt(handle->fd(), name, handle->mount));
 }
 
 OpenFolder::NewFile OpenFolder::createFile(const Name& name) const
@@ -1045,8 +1051,8 @@ OpenFolder::NewFile OpenFolder::createFile(const Name& name) const
     if (!isOpen() || !isPlainName(name))
         return file;
 
-    Descriptor descriptor(openat(handle->fd(), name.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Descriptor descriptor(
+        openat(handle->fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
 
     if (descriptor.fd >= 0)
     {
