@@ -1,7 +1,7 @@
 # vel_core: everything that needs no window (bundle steps, settings, format table and status, screen
 # texts, Markdown, e-mail, licence text) and the platform code beneath it that needs no window either,
-# in one static library over the framework's core module and zlib alone. The window target, the tools,
-# the install benchmark and the fuzz targets link it.
+# in one static library over the framework's core module, zlib and expat alone. The window target, the
+# tools, the install benchmark and the fuzz targets link it.
 #
 # The framework is compiled once per build tree: juce_core's source is compiled here and taken off the
 # framework's juce_core target, so that a target linking the GUI modules compiles only theirs.
@@ -58,6 +58,14 @@ if(WIN32)
 endif()
 find_package(ZLIB REQUIRED)
 target_link_libraries(vel_core PUBLIC ZLIB::ZLIB)
+
+# The settings file is read with expat, which is made for untrusted input. The Windows program links
+# the static library built from Debian's sources (scripts/build-windows.sh).
+find_package(EXPAT REQUIRED)
+target_link_libraries(vel_core PRIVATE EXPAT::EXPAT)
+if(WIN32)
+    target_compile_definitions(vel_core PRIVATE XML_STATIC)
+endif()
 
 if(WIN32)
     # A bundle is worked on by names relative to folder handles, which only the NT layer offers.

@@ -29,8 +29,8 @@ vel_add_fuzz_test(fuzz_changelog_markdown TARGET changelog_markdown_fuzz SECONDS
     SEEDS changelog_markdown_seeds.sh "${CMAKE_SOURCE_DIR}"
     OPTIONS -rss_limit_mb=1024 -max_len=4096 "-dict=${CMAKE_SOURCE_DIR}/tests/fuzz/markdown.dict")
 
-# The whole start-up read of the settings file: size bound, nesting guard, parse from memory and the
-# paths mapped to folders.
+# The whole start-up read of the settings file: size bound, expat's parse from memory within the
+# reader's bounds, and the paths mapped to folders.
 vel_add_fuzz_test(fuzz_settings_read TARGET settings_read_fuzz SECONDS 20 TIMEOUT 300
     SEEDS settings_read_seeds.sh
     OPTIONS -rss_limit_mb=1024 -max_len=4096 "-dict=${CMAKE_SOURCE_DIR}/tests/fuzz/settings.dict")

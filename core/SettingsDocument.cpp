@@ -2,260 +2,141 @@
 
 #include "platform/RegularFile.h"
 
+#include <expat.h>
+#include <vector>
+
 using namespace juce;
 
 namespace
 {
-// The scan follows the framework parser's own reading of the text step by step, wherever the text
-// keeps to the plain grammar, and gives up wherever it does not; so a text it passes is parsed exactly
-// as it was scanned, and the depth it counted is the depth the parser recurses to.
-class GuardScan
+// Builds the element tree from expat's events. Each open element keeps the children it has so far in a
+// vector and gets them only when it closes, newest first through prependChildElement: the framework
+// appends by walking the whole list, which a file of many siblings would make quadratic. Text is kept as
+// the framework's parser keeps it: a run of character data between two tags becomes one text element
+// unless it is all whitespace; comments and processing instructions are dropped.
+class TreeBuilder
 {
 public:
-    explicit GuardScan(String::CharPointerType text) : p(text) {}
-
-    bool passes()
+    explicit TreeBuilder(XML_Parser p) : parser(p)
     {
-        if (!skipProlog() || !(*p == '<' && isNameChar(p[1])))
-            return false;
-
-        for (;;)
-        {
-            const auto step = *p == 0 ? Step::stop : *p == '<' ? markup() : *p == '&' ? entity() : text();
-
-            if (step != Step::next)
-                return step == Step::stop;
-
-            // The parser stops reading once the root element is complete.
-            if (depth == 0)
-                return true;
-        }
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, onStart, onEnd);
+        XML_SetCharacterDataHandler(parser, onText);
+        XML_SetStartDoctypeDeclHandler(parser, onDoctype);
     }
+
+    std::unique_ptr<XmlElement> takeRoot() { return refused ? nullptr : std::move(root); }
 
 private:
-    // `stop`: the parser reads nothing further (the end, or its root is complete); `refuse`: the text
-    // leaves the plain grammar.
-    enum class Step
+    struct Open
     {
-        next,
-        stop,
-        refuse
+        std::unique_ptr<XmlElement> element;
+        std::vector<std::unique_ptr<XmlElement>> children;
+        std::string text; // UTF-8, as expat gives it
     };
 
-    static bool isWhitespace(juce_wchar c) { return c == ' ' || (c >= 9 && c <= 13); }
-
-    // The parser's characters of tag and attribute names.
-    static bool isNameChar(juce_wchar c)
+    // Once refused, nothing more is built: expat may still report the end of an element whose start
+    // was refused.
+    static TreeBuilder* of(void* userData)
     {
-        if (c < 160)
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-                   || c == '-' || c == ':' || c == '.';
-
-        return CharacterFunctions::isLetterOrDigit(c);
+        auto* builder = static_cast<TreeBuilder*>(userData);
+        return builder->refused ? nullptr : builder;
     }
 
-    bool startsWith(const char* ascii) const
+    static void onStart(void* userData, const XML_Char* name, const XML_Char** attributes)
     {
-        return CharacterFunctions::compareUpTo(p, CharPointer_ASCII(ascii), (int) strlen(ascii)) == 0;
+        if (auto* builder = of(userData))
+            builder->start(name, attributes);
     }
 
-    // Moves past the next `end`; false, at the end of the text, when there is none.
-    bool skipPast(const char* end)
+    static void onEnd(void* userData, const XML_Char*)
     {
-        const auto found = p.indexOf(CharPointer_ASCII(end));
-
-        if (found < 0)
-            return false;
-
-        p += found + (int) strlen(end);
-        return true;
+        if (auto* builder = of(userData))
+            builder->end();
     }
 
-    void skipWhitespace()
+    static void onText(void* userData, const XML_Char* text, int length)
     {
-        while (isWhitespace(*p))
-            ++p;
+        if (auto* builder = of(userData); builder != nullptr && !builder->open.empty())
+            builder->open.back().text.append(text, (size_t) length);
     }
 
-    void skipName()
+    // The file never has one, and refusing it keeps entity expansion out of reach altogether.
+    static void onDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
-        while (isNameChar(*p))
-            ++p;
+        if (auto* builder = of(userData))
+            builder->refuse();
     }
 
-    // Whitespace, comments and processing instructions (the XML header among them) before the root.
-    bool skipProlog()
+    void refuse()
     {
-        for (;;)
+        refused = true;
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    void start(const XML_Char* name, const XML_Char** attributes)
+    {
+        if ((int) open.size() >= SettingsDocument::maxDepth)
+            return refuse();
+
+        auto element = std::make_unique<XmlElement>(String::fromUTF8(name));
+
+        for (int i = 0; attributes[i] != nullptr; i += 2)
         {
-            skipWhitespace();
+            if (i / 2 >= SettingsDocument::maxAttributes)
+                return refuse();
 
-            if (startsWith("<!--"))
-            {
-                if (!skipPast("-->"))
-                    return false;
-            }
-            else if (startsWith("<?"))
-            {
-                if (!skipPast("?>"))
-                    return false;
-            }
-            else
-            {
-                return true;
-            }
-        }
-    }
-
-    Step text()
-    {
-        ++p;
-        return Step::next;
-    }
-
-    // Only the predefined entities and numeric references: the parser turns any other name, up to
-    // the next ";" however far, into text that it then parses as elements.
-    Step entity()
-    {
-        ++p;
-
-        for (const auto* name : {"amp;", "quot;", "apos;", "lt;", "gt;"})
-        {
-            const auto length = (int) strlen(name);
-
-            if (p.compareIgnoreCaseUpTo(CharPointer_ASCII(name), length) == 0)
-            {
-                p += length;
-                return Step::next;
-            }
+            element->setAttribute(Identifier(String::fromUTF8(attributes[i])),
+                                  String::fromUTF8(attributes[i + 1]));
         }
 
-        if (*p != '#')
-            return Step::refuse;
+        if (!open.empty())
+            keepText(open.back());
 
-        ++p;
-        const bool hex = *p == 'x' || *p == 'X';
-
-        if (hex)
-            ++p;
-
-        int digits = 0;
-
-        while ((hex ? CharacterFunctions::getHexDigitValue(*p) >= 0 : CharacterFunctions::isDigit(*p))
-               && digits < (hex ? 8 : 12))
-        {
-            ++p;
-            ++digits;
-        }
-
-        if (digits == 0 || *p != ';')
-            return Step::refuse;
-
-        ++p;
-        return Step::next;
+        open.push_back({std::move(element), {}, {}});
     }
 
-    Step markup()
+    void end()
     {
-        if (startsWith("<!--"))
-            return skipPast("-->") ? Step::next : Step::stop;
+        if (open.empty())
+            return;
 
-        if (startsWith("<![CDATA["))
-            return skipPast("]]>") ? Step::next : Step::stop;
+        auto& closing = open.back();
+        keepText(closing);
 
-        // Among elements the parser skips a processing instruction before text and then steps back
-        // before it to read the text: followed by text, it loops for good.
-        if (startsWith("<?"))
-            return Step::refuse;
+        for (auto child = closing.children.rbegin(); child != closing.children.rend(); ++child)
+            closing.element->prependChildElement(child->release());
 
-        if (p[1] == '/')
-        {
-            if (!skipPast(">"))
-                return Step::stop;
+        auto element = std::move(closing.element);
+        open.pop_back();
 
-            --depth;
-            return Step::next;
-        }
-
-        if (!isNameChar(p[1]))
-            return Step::refuse;
-
-        return element();
+        if (open.empty())
+            root = std::move(element);
+        else
+            open.back().children.push_back(std::move(element));
     }
 
-    // An element's start tag, from its "<": name, attributes with quoted values, then ">" or "/>".
-    Step element()
+    static void keepText(Open& element)
     {
-        ++p;
-        skipName();
+        if (element.text.empty())
+            return;
 
-        if (++depth > SettingsDocument::maxDepth)
-            return Step::refuse;
+        const auto text = String::fromUTF8(element.text.data(), (int) element.text.size());
+        element.text.clear();
 
-        for (;;)
-        {
-            skipWhitespace();
-
-            if (*p == 0)
-                return Step::stop;
-
-            if (*p == '/' && p[1] == '>')
-            {
-                p += 2;
-                --depth;
-                return Step::next;
-            }
-
-            if (*p == '>')
-            {
-                ++p;
-                return Step::next;
-            }
-
-            if (!isNameChar(*p))
-                return Step::refuse;
-
-            skipName();
-            skipWhitespace();
-
-            if (*p != '=')
-                return Step::refuse;
-
-            ++p;
-            skipWhitespace();
-
-            if (*p == 0)
-                return Step::stop;
-
-            if (attributeValue() == Step::refuse)
-                return Step::refuse;
-        }
+        if (text.containsNonWhitespaceChars())
+            element.children.push_back(std::unique_ptr<XmlElement>(XmlElement::createTextElement(text)));
     }
 
-    Step attributeValue()
-    {
-        const auto quote = *p;
+    XML_Parser parser;
+    std::vector<Open> open;
+    std::unique_ptr<XmlElement> root;
+    bool refused = false;
+};
 
-        if (quote != '"' && quote != '\'')
-            return Step::refuse;
-
-        ++p;
-
-        while (*p != quote)
-        {
-            if (*p == 0)
-                return Step::refuse;
-
-            if (*p == '&' ? entity() == Step::refuse : text() == Step::refuse)
-                return Step::refuse;
-        }
-
-        ++p;
-        return Step::next;
-    }
-
-    String::CharPointerType p;
-    int depth = 0;
+struct ParserDeleter
+{
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 } // namespace
 
@@ -270,21 +151,16 @@ std::unique_ptr<XmlElement> SettingsDocument::parse(const void* data, std::size_
     if (data == nullptr || size == 0 || size > maxBytes)
         return {};
 
-    // The framework's decoding may read a few bytes past the end of text that ends early (a file that
-    // is only a byte-order mark, a sequence cut short), so the bytes it reads end in zeros.
-    MemoryBlock terminated(data, size);
-    terminated.setSize(size + 4, true);
-    const auto text = String::createStringFromData(terminated.getData(), (int) size);
+    // Without namespace processing: the maker's own attribute "Important_Note:" is no qualified name.
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
 
-    if (!isWithinGuard(text))
+    if (parser == nullptr)
         return {};
 
-    // A document made from text has no input source, so the parser cannot open any other file.
-    XmlDocument document(text);
-    return document.getDocumentElement();
-}
+    TreeBuilder builder(parser.get());
 
-bool SettingsDocument::isWithinGuard(const String& text)
-{
-    return GuardScan(text.getCharPointer()).passes();
+    if (XML_Parse(parser.get(), static_cast<const char*>(data), (int) size, XML_TRUE) != XML_STATUS_OK)
+        return {};
+
+    return builder.takeRoot();
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds vel_installer.exe, the Windows program, from the same sources and CMake project with Debian's
 # mingw-w64 into build-windows/ (Release, statically linked). Debian's framework decodes images with
-# libpng and libjpeg, which Debian has no mingw build of: their Debian sources are built once into
-# build-windows/deps and kept there. Sourced by test.sh; run on its own, it builds and prints the path.
+# libpng and libjpeg, and the settings file is read with expat; Debian has no mingw build of these, so
+# their Debian sources are built once into build-windows/deps and kept there. Sourced by test.sh; run on its own, it builds and prints the path.
 # VEL_JOBS caps parallel jobs (default: one per core).
 set -euo pipefail
 vel_windows_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -34,20 +34,25 @@ fetch_windows_dep_sources() {
                    -o APT::Sandbox::User=root)
     mkdir -p "$apt_dir/cache/archives/partial"
     apt-get "${options[@]}" update -q > "$apt_dir/update.log"
-    (cd "$sources" && apt-get "${options[@]}" source -q libpng1.6 libjpeg-turbo > "$apt_dir/source.log")
+    (cd "$sources" && apt-get "${options[@]}" source -q libpng1.6 libjpeg-turbo expat > "$apt_dir/source.log")
 }
 
-# Static libpng and libjpeg for mingw, installed into deps/install; skipped when already there.
+# The libraries that deps/install holds once built; a stamp naming other ones is built anew.
+vel_windows_dep_libraries="libpng libjpeg expat"
+
+# Static libpng, libjpeg and expat for mingw, installed into deps/install; skipped when already there.
 build_windows_deps() {
     local install="$vel_windows_deps/install"
-    [ -f "$install/built.stamp" ] && return 0
+    [ "$(cat "$install/built.stamp" 2> /dev/null)" = "$vel_windows_dep_libraries" ] && return 0
 
     rm -rf "$vel_windows_deps"
     fetch_windows_dep_sources
-    local toolchain="$vel_root/cmake/MinGWToolchain.cmake" png_source jpeg_source
+    local toolchain="$vel_root/cmake/MinGWToolchain.cmake" png_source jpeg_source expat_source
     png_source=$(find "$vel_windows_deps/sources" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)
     jpeg_source=$(find "$vel_windows_deps/sources" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)
-    [ -n "$png_source" ] && [ -n "$jpeg_source" ] || { echo "apt-get source gave no libpng or libjpeg" >&2; return 1; }
+    expat_source=$(find "$vel_windows_deps/sources" -maxdepth 1 -type d -name 'expat-*' | head -n1)
+    [ -n "$png_source" ] && [ -n "$jpeg_source" ] && [ -n "$expat_source" ] \
+        || { echo "apt-get source gave no libpng, libjpeg or expat" >&2; return 1; }
 
     cmake -S "$png_source" -B "$vel_windows_deps/build/png" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$install" \
@@ -62,7 +67,15 @@ build_windows_deps() {
     # The framework's JPEG loader asks for libjpeg's internals too.
     cp "$jpeg_source/jpegint.h" "$install/include/"
 
-    touch "$install/built.stamp"
+    cmake -S "$expat_source/expat" -B "$vel_windows_deps/build/expat" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$install" \
+        -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+        -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF > /dev/null
+    # Debian's patches test XML_DTD's value, which its own build sets to 1 and expat's CMake leaves empty.
+    sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$vel_windows_deps/build/expat/expat_config.h"
+    cmake --build "$vel_windows_deps/build/expat" --parallel "${VEL_JOBS:-$(nproc)}" --target install > /dev/null
+
+    echo "$vel_windows_dep_libraries" > "$install/built.stamp"
 }
 
 build_windows_project() {

@@ -5,6 +5,7 @@ VEL_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config          # the build
     juce-modules-source                       # the framework, with the libraries it links
     zlib1g-dev                                # crc32 of every unpacked entry
+    libexpat1-dev                             # the settings file's XML parser
     libx11-dev                                # window-manager size hints
     fonts-quicksand python3-fonttools         # the embedded typeface, with its line metrics evened
     llvm lld python3                          # the stand-in plug-in archives

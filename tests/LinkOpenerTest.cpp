@@ -84,8 +84,14 @@ void plantProgramAt(const File& folder, const String& address, const File& marke
         return;
 
     ASSERT_TRUE(program.getParentDirectory().createDirectory().wasOk()) << address;
-    ASSERT_TRUE(program.replaceWithText(
-        "#!/bin/sh\necho ran >> " + marker.getFullPathName().quoted('\'') + "\n", false, false, "\n"));
+    {
+        // Written in place: replaceWithText's temporary sibling would need a name longer than the
+        // program's, which a name near the limit cannot have.
+        FileOutputStream out(program);
+        ASSERT_TRUE(out.openedOk()) << address;
+        ASSERT_TRUE(out.writeText("#!/bin/sh\necho ran >> " + marker.getFullPathName().quoted('\'') + "\n",
+                                  false, false, "\n"));
+    }
     ASSERT_TRUE(program.setExecutePermission(true));
 }
 } // namespace

@@ -167,6 +167,15 @@ std::string repeated(const std::string& text, int times)
     return result;
 }
 
+bool xmlCanCarry(const char* text)
+{
+    for (; *text != 0; ++text)
+        if ((unsigned char) *text < 0x20 && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+
+    return true;
+}
+
 // A folder below the prefix, or the empty file for "".
 File belowPrefix(const TempWinePrefix& prefix, const char* relativePath)
 {
@@ -219,11 +228,6 @@ TEST(SettingsFileStartUp, ReadsEachFormatsFolderByItsKeyAndCreatesOnlyTheMissing
         {"names match case-sensitively",
          "<Plugin_Manager_Settings vst3_path=\"C:\\V\" CLAP_PATH=\"C:\\C\" AAX_Path=\"C:\\A\"/>",
          {"", "", "drive_c/A"}},
-        // What counts as unparsable is the framework parser's call, and it takes a root cut short after a
-        // complete attribute, as a truncated file could be.
-        {"a root cut short",
-         "<Plugin_Manager_Settings VST3_Path=\"C:\\V\" CLAP_Path=\"C:\\C\"",
-         {"drive_c/V", "drive_c/C", ""}},
         {"paths that are not absolute Windows paths",
          "<Plugin_Manager_Settings VST3_Path=\"VST3\" CLAP_Path=\"\" AAX_Path=\"\\\\server\\share\"/>",
          {"", "", ""}},
@@ -306,7 +310,10 @@ TEST(SettingsFileStartUp, OnlyTheFolderThePathNamesIsCreated)
         auto folders = defaultFolders();
         SettingsFile::loadOrCreate(settingsFile(), folders);
 
-        EXPECT_EQ(folders, (Folders{expected, expected, expected}));
+        // XML cannot carry a control character other than tab, CR and LF, not even as a reference, so
+        // a file holding one is unparsable and the defaults stay.
+        EXPECT_EQ(folders,
+                  (xmlCanCarry(c.settingsPath) ? Folders{expected, expected, expected} : defaultFolders()));
         EXPECT_EQ(treeBelow(prefix.folder()), expectedTree);
     }
 }
@@ -343,6 +350,14 @@ TEST(SettingsFileStartUp, AnUnparsableFileIsNeitherReadNorRepairedNorRewritten)
         {"unclosed element with text", "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\">text"},
         {"empty tag", "<>"},
         {"only a byte-order mark", "\xef\xbb\xbf"},
+        {"a root cut short after a complete attribute, as a truncated file",
+         "<Plugin_Manager_Settings VST3_Path=\"C:\\V\" CLAP_Path=\"C:\\C\""},
+        {"an element left open", "<Plugin_Manager_Settings VST3_Path=\"C:\\V\">"},
+        {"text after the root", "<Plugin_Manager_Settings VST3_Path=\"C:\\V\"/>text"},
+        {"an attribute twice", "<Plugin_Manager_Settings VST3_Path=\"C:\\V\" VST3_Path=\"C:\\W\"/>"},
+        {"an entity XML does not define", "<Plugin_Manager_Settings VST3_Path=\"C:\\&QUOT;\"/>"},
+        {"a byte that is not UTF-8", "<Plugin_Manager_Settings VST3_Path=\"C:\\\xe9\"/>"},
+        {"a document type declaration", "<!DOCTYPE r><Plugin_Manager_Settings VST3_Path=\"C:\\V\"/>"},
     };
 
     for (const auto& c : cases)
@@ -410,6 +425,10 @@ TEST(SettingsFileStartUp, AHostileFileIsUnparsableAndTheProgramStartsAtOnce)
          { writeBytes(settingsFile(), "<Plugin_Manager_Settings>&" + repeated("<a>", 30000) + ";"); }},
         {"a processing instruction followed by text among the elements", [&](const TempWinePrefix&)
          { writeBytes(settingsFile(), "<Plugin_Manager_Settings VST3_Path=\"C:\\Leaked\"><?pi?>text"); }},
+        // 28 bytes on which the framework's own XML parser looped for good.
+        {"a malformed header, a processing instruction and bytes that are not UTF-8",
+         [&](const TempWinePrefix&)
+         { writeBytes(settingsFile(), std::string("<?><r>\xee</&?>\r\n\r\n<lu>l<?F?>\xf9\x90", 28)); }},
         {"a sparse file of 4 GiB",
          [&](const TempWinePrefix&)
          {
@@ -462,10 +481,19 @@ TEST(SettingsFileStartUp, AHostileFileIsUnparsableAndTheProgramStartsAtOnce)
     }
 }
 
-TEST(SettingsDocument, TheGuardDrawsItsLinesWhereTheyAreAndNoCloser)
+TEST(SettingsDocument, ReadsWellFormedXmlWithinItsBoundsAndNothingElse)
 {
     const auto nested = [](int depth)
     { return repeated("<a x=\"1\">", depth - 1) + "<a VST3_Path=\"C:\\V\"/>" + repeated("</a>", depth - 1); };
+    const auto withAttributes = [](int count)
+    {
+        std::string element = "<r";
+
+        for (int i = 0; i < count; ++i)
+            element += " a" + std::to_string(i) + "=\"\"";
+
+        return element + "/>";
+    };
     struct Case
     {
         const char* what;
@@ -475,16 +503,22 @@ TEST(SettingsDocument, TheGuardDrawsItsLinesWhereTheyAreAndNoCloser)
     const Case cases[] = {
         {"nesting at the limit", nested(SettingsDocument::maxDepth), true},
         {"nesting one past the limit", nested(SettingsDocument::maxDepth + 1), false},
+        {"attributes at the limit", withAttributes(SettingsDocument::maxAttributes), true},
+        {"one attribute past the limit", withAttributes(SettingsDocument::maxAttributes + 1), false},
         {"siblings do not add up", "<r>" + repeated("<a/>", 100) + "</r>", true},
-        {"predefined and numeric entities", "<r VST3_Path=\"C:\\&amp;&QUOT;&#252;&#xFC;\">&lt;&#60;</r>",
-         true},
+        {"predefined and numeric entities",
+         "<r VST3_Path=\"C:\\&amp;&quot;&apos;&#252;&#xFC;\">&lt;&#60;</r>", true},
+        {"an entity in another case", "<r VST3_Path=\"C:\\&QUOT;\"/>", false},
         {"another entity", "<r VST3_Path=\"C:\\&other;\"/>", false},
-        {"comments, processing instructions before the root and character data",
+        {"comments, processing instructions and character data",
          "\xef\xbb\xbf<?xml version=\"1.0\"?><!-- <a><a> --><?pi <a> ?><r><!-- <a> "
-         "-->t<![CDATA[<a><a>]]></r>",
+         "-->t<![CDATA[<a><a>]]><a/><?pi?></r><!-- after -->",
          true},
-        {"a processing instruction among the elements", "<r><a/><?pi?></r>", false},
+        {"UTF-16 with its byte-order mark", std::string("\xff\xfe<\0r\0/\0>\0", 10), true},
         {"a document type declaration", "<!DOCTYPE r><r/>", false},
+        {"a document type declaration after the header", "<?xml version=\"1.0\"?>\n<!DOCTYPE r []><r/>",
+         false},
+        {"a namespace prefix that no declaration binds", "<r x:VST3_Path=\"C:\\V\"/>", true},
     };
 
     for (const auto& c : cases)
@@ -500,6 +534,65 @@ TEST(SettingsDocument, TheGuardDrawsItsLinesWhereTheyAreAndNoCloser)
     EXPECT_NE(SettingsDocument::load(settingsFile()), nullptr) << "a file of the largest size read";
     writeBytes(settingsFile(), atLimit + " ");
     EXPECT_EQ(SettingsDocument::load(settingsFile()), nullptr) << "a file one byte larger";
+}
+
+TEST(SettingsDocument, BuildsTheTreeTheRestOfTheProgramReads)
+{
+    const std::string text =
+        "<Other b=\"1\" VST3_Path=\"C:\\V\" a=\"2\">\r\n  <First x=\"y\">t&amp;<![CDATA[<c>]]>"
+        "<!-- dropped -->u</First>\r\n  <?pi dropped?>\r\n  <Second/>\r\n</Other>";
+    const auto document = SettingsDocument::parse(text.data(), text.size());
+    ASSERT_NE(document, nullptr);
+
+    EXPECT_EQ(document->getTagName(), "Other");
+    ASSERT_EQ(document->getNumAttributes(), 3);
+    EXPECT_EQ(document->getAttributeName(0), "b");
+    EXPECT_EQ(document->getAttributeName(1), "VST3_Path");
+    EXPECT_EQ(document->getAttributeName(2), "a");
+    EXPECT_EQ(document->getAttributeValue(1), "C:\\V");
+
+    // Whitespace between elements is no text; other text is kept, its pieces joined.
+    ASSERT_EQ(document->getNumChildElements(), 2);
+    const auto* first = document->getChildElement(0);
+    EXPECT_EQ(first->getTagName(), "First");
+    EXPECT_EQ(first->getStringAttribute("x"), "y");
+    ASSERT_EQ(first->getNumChildElements(), 1);
+    EXPECT_TRUE(first->getChildElement(0)->isTextElement());
+    EXPECT_EQ(first->getAllSubText(), "t&<c>u");
+    EXPECT_EQ(document->getChildElement(1)->getTagName(), "Second");
+    EXPECT_EQ(document->getChildElement(1)->getNumChildElements(), 0);
+
+    // Siblings up to the size bound: building them must not walk the list once per sibling.
+    const auto many = "<r>" + repeated("<a/>", 200000) + "</r>";
+    const auto ending = runInChild(
+        [&]
+        {
+            const auto wide = SettingsDocument::parse(many.data(), many.size());
+            return wide != nullptr && wide->getNumChildElements() == 200000;
+        },
+        10);
+    EXPECT_EQ(ending, "true");
+}
+
+TEST(SettingsFileStartUp, FilesWrittenByTheProgramAndByHandReadBackToTheirFolders)
+{
+    TempWinePrefix prefix;
+    const Folders written = {prefix.driveC().getChildFile(String::fromUTF8("Caf\xc3\xa9 & Co/VST3")),
+                             prefix.driveC().getChildFile(String::fromUTF8("Preis \xe2\x82\xac/CLAP")),
+                             prefix.driveC().getChildFile(String::fromUTF8("A'^`~!/AAX"))};
+    ASSERT_TRUE(SettingsFile::create(settingsFile(), written));
+    auto folders = defaultFolders();
+    ASSERT_TRUE(SettingsFile::read(settingsFile(), folders));
+    EXPECT_EQ(folders, written);
+
+    writeBytes(settingsFile(),
+               header
+                   + "<Plugin_Manager_Settings Important_Note:=\"x\"\r\n"
+                     "  VST3_Path=\"C:\\Caf&#233; &amp; Co\\VST3\" CLAP_Path=\"C:\\Preis &#8364;\\CLAP\"\r\n"
+                     "  AAX_Path=\"C:\\A&apos;&#94;&#96;~!\\AAX\"/>\r\n");
+    folders = defaultFolders();
+    ASSERT_TRUE(SettingsFile::read(settingsFile(), folders));
+    EXPECT_EQ(folders, written);
 }
 
 TEST(SettingsFileStartUp, AFolderNamedLikeTheFileIsNotReadAndNothingBreaks)

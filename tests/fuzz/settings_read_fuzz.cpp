@@ -1,8 +1,8 @@
 // libFuzzer target for the whole start-up read of the settings file: any bytes as the file, read with
-// the size bound, checked by the nesting guard, parsed from memory, and each format's path mapped to a
-// folder without creating it. Besides crashes, hangs and undefined behaviour it stops on a document
-// deeper than the guard allows, on a folder that is not an absolute path or does not map back to the same
-// folder, on anything created in the Wine prefix, and on a changed file.
+// the size bound, parsed from memory by expat within the reader's bounds, and each format's path mapped
+// to a folder without creating it. Besides crashes, hangs and undefined behaviour it stops on a document
+// deeper or wider than the reader allows, on a folder that is not an absolute path or does not map back
+// to the same folder, on anything created in the Wine prefix, and on a changed file.
 #include "core/SettingsDocument.h"
 #include "platform/WindowsPath.h"
 
@@ -62,7 +62,7 @@ Prefix& prefix()
     return instance;
 }
 
-// Elements only: text is held as child elements too, but the parser reads it without recursing.
+// Elements only: text is held as child elements too, but it adds no level.
 int depthOf(const juce::XmlElement& element)
 {
     int deepest = 0;
@@ -88,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (document != nullptr)
     {
         if (depthOf(*document) > SettingsDocument::maxDepth)
-            fail("a document deeper than the guard allows");
+            fail("a document deeper than the reader allows");
+
+        if (document->getNumAttributes() > SettingsDocument::maxAttributes)
+            fail("an element with more attributes than the reader allows");
 
         for (const auto* key : {"VST3_Path", "CLAP_Path", "AAX_Path"})
         {

@@ -190,6 +190,60 @@ TEST(WindowsSettingsFile, WhatIsNoReadableFileOfTheBoundIsNeitherReadNorReplaced
     }
 }
 
+// The Windows program reads the file with the same parser: what the maker's writers and people write
+// reads back to its folders, and bytes that are no such document come back at once as unparsable.
+TEST(WindowsSettingsFile, WellFormedFilesAreReadAndAnyOtherBytesAreUnparsable)
+{
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        const wchar_t* vst3Folder; // nullptr: unparsable, the defaults stay
+    } cases[] = {
+        {"references and the maker's own attribute name",
+         "<Plugin_Manager_Settings Important_Note:=\"x\" VST3_Path=\"C:\\Caf&#233; &amp; &#8364;\"/>",
+         L"C:\\Caf\u00e9 & \u20ac"},
+        {"UTF-16 with its byte-order mark",
+         std::string("\xff\xfe<\0r\0 \0V\0S\0T\0\x33\0_\0P\0a\0t\0h\0=\0'\0C\0:\0\\\0U\0'\0/\0>\0", 44),
+         L"C:\\U"},
+        {"bytes on which a parser of the framework's looped for good",
+         std::string("<?><r>\xee</&?>\r\n\r\n<lu>l<?F?>\xf9\x90", 28), nullptr},
+        {"a document type declaration", "<!DOCTYPE r><r VST3_Path=\"C:\\D\"/>", nullptr},
+        {"nesting past the bound",
+         []
+         {
+             std::string deep;
+             for (int i = 0; i <= SettingsDocument::maxDepth; ++i)
+                 deep += "<a>";
+             return "<r VST3_Path=\"C:\\D\">" + deep;
+         }(),
+         nullptr},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        MakerFolder maker;
+        writeBytes(maker.settings, c.bytes);
+        auto folders = defaultFolders();
+
+        SettingsFile::loadOrCreate(maker.settings, folders);
+
+        if (c.vst3Folder != nullptr)
+        {
+            EXPECT_EQ(folders[0].getFullPathName(), String(c.vst3Folder));
+            EXPECT_TRUE(folders[0].isDirectory());
+            folders[0].deleteRecursively();
+        }
+        else
+        {
+            EXPECT_EQ(folders, defaultFolders());
+        }
+
+        EXPECT_EQ(bytesOf(maker.settings), c.bytes);
+    }
+}
+
 TEST(WindowsSettingsFile, AFileAnotherProgramHoldsWithoutSharingIsLeftAlone)
 {
     MakerFolder maker;
