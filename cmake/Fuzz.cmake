@@ -34,3 +34,13 @@ vel_add_fuzz_test(fuzz_changelog_markdown TARGET changelog_markdown_fuzz SECONDS
 vel_add_fuzz_test(fuzz_settings_read TARGET settings_read_fuzz SECONDS 20 TIMEOUT 300
     SEEDS settings_read_seeds.sh
     OPTIONS -rss_limit_mb=1024 -max_len=4096 "-dict=${CMAKE_SOURCE_DIR}/tests/fuzz/settings.dict")
+
+# A fuzz target that no test above runs would be built and never run.
+file(GLOB vel_fuzz_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp")
+foreach(source ${vel_fuzz_sources})
+    get_filename_component(target "${source}" NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" work "${target}")
+    if(NOT TEST fuzz_${work})
+        message(FATAL_ERROR "tests/fuzz/${target}.cpp has no test fuzz_${work} in cmake/Fuzz.cmake")
+    endif()
+endforeach()

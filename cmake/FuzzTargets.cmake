@@ -10,8 +10,11 @@ set(vel_sanitizers address,undefined)
 target_compile_options(vel_core PUBLIC
     -O1 -g -fsanitize=fuzzer-no-link,${vel_sanitizers} -fno-sanitize-recover=undefined)
 
-foreach(target pe_file_version_fuzz changelog_markdown_fuzz settings_read_fuzz)
-    add_executable(${target} tests/fuzz/${target}.cpp)
+# One target a tests/fuzz/*_fuzz.cpp, named after it: cmake/Fuzz.cmake runs each by that name.
+file(GLOB vel_fuzz_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp")
+foreach(source ${vel_fuzz_sources})
+    get_filename_component(target "${source}" NAME_WE)
+    add_executable(${target} "${source}")
     target_link_libraries(${target} PRIVATE vel_core)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer,${vel_sanitizers})
 endforeach()

@@ -19,40 +19,15 @@ vel_add_test_tool(settings_tool   settings_tool.cpp)
 vel_add_test_tool(pe_file_version pe_file_version_tool.cpp)
 vel_add_test_tool(text_probe      text_probe.cpp WINDOW)
 
+# Every tests/*Test.cpp is compiled, so a new test file cannot be left out; the helpers they share are
+# listed.
+file(GLOB vel_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*Test.cpp")
 add_executable(vel_tests
+    ${vel_test_sources}
     tests/TestMain.cpp
     tests/TempWinePrefix.cpp
-    tests/PaletteTest.cpp
-    tests/LookAndFeelTest.cpp
-    tests/WindowsPathTest.cpp
-    tests/PeFileVersionTest.cpp
-    tests/RegularFileTest.cpp
-    tests/SettingsFileTest.cpp
-    tests/ResourcesTest.cpp
-    tests/MainComponentTest.cpp
-    tests/LayoutTest.cpp
     tests/FolderSnapshot.cpp
-    tests/InstallTest.cpp
-    tests/FormatStatusTest.cpp
-    tests/SupportMailTest.cpp
-    tests/SupportPanelTest.cpp
-    tests/FakeCommand.cpp
-    tests/PanelHostingTest.cpp
-    tests/SettingsPanelTest.cpp
-    tests/SupportHostingTest.cpp
-    tests/ChangelogMarkdownTest.cpp
-    tests/ChangelogPanelTest.cpp
-    tests/ChangelogHostingTest.cpp
-    tests/BundleFaultsTest.cpp
-    tests/BundleOutsideTest.cpp
-    tests/MainScreenTextTest.cpp
-    tests/MainScreenPaintTest.cpp
-    tests/HoverHelpLineTest.cpp
-    tests/ReleaseOffButtonTest.cpp
-    tests/MainWindowTest.cpp
-    tests/LinkOpenerTest.cpp
-    tests/FolderDialogTest.cpp
-    tests/InstallRoundTest.cpp)
+    tests/FakeCommand.cpp)
 target_link_libraries(vel_tests PRIVATE vel_window GTest::gtest X11::X11)
 add_dependencies(vel_tests vel_pe_fixtures bundle_tool settings_tool)
 list(GET VEL_PAYLOAD_FILES 0 vst3_zip)

@@ -56,14 +56,8 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
-add_executable(windows_disk_tests
-    tests/windows/BundleWindowsTest.cpp
-    tests/windows/BundleOutsideWindowsTest.cpp
-    tests/windows/MachineWindowsTest.cpp
-    tests/windows/SupportMailWindowsTest.cpp
-    tests/windows/WindowsPathWindowsTest.cpp
-    tests/windows/LinkOpenerWindowsTest.cpp
-    tests/FolderSnapshot.cpp)
+file(GLOB vel_windows_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/windows/*Test.cpp")
+add_executable(windows_disk_tests ${vel_windows_test_sources} tests/FolderSnapshot.cpp)
 target_link_libraries(windows_disk_tests PRIVATE vel_core vel_resources gtest gtest_main)
 target_link_options(windows_disk_tests PRIVATE -static)
 add_dependencies(windows_disk_tests bundle_tool)

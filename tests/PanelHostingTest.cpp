@@ -2,12 +2,17 @@
 
 #include "app/MainComponent.h"
 #include "core/EulaText.h"
+#include "panels/panel_changelog.h"
 #include "panels/panel_eula.h"
 #include "panels/panel_settings.h"
+#include "panels/panel_support.h"
 #include "tests/FakeCommand.h"
 #include "tests/PixelChecks.h"
 #include "tests/TempWinePrefix.h"
 #include "theme/Palette.h"
+
+#include <functional>
+#include <memory>
 
 using namespace juce;
 
@@ -28,6 +33,35 @@ void click(MainComponent& main, const String& sideButtonName)
 {
     main.buttonClicked(&sideButton(main, sideButtonName));
 }
+
+// The four panels as the main component hosts them alike: the side button that opens each, and what a
+// test reads of the one it holds. The panels share no base class, so each column reaches its own type.
+struct HostedPanel
+{
+    const char* sideButton;
+    std::function<Component*(MainComponent&)> panel;
+    std::function<float(MainComponent&)> unit;
+    std::function<void(MainComponent&)> clickClose;
+};
+
+template <typename Panel>
+HostedPanel hosted(const char* sideButtonName, std::unique_ptr<Panel> MainComponent::*slot)
+{
+    return {sideButtonName, [slot](MainComponent& main) -> Component* { return (main.*slot).get(); },
+            [slot](MainComponent& main) { return (main.*slot)->u; },
+            [slot](MainComponent& main)
+            {
+                auto& panel = *(main.*slot);
+                panel.buttonClicked(panel.closeButton.get());
+            }};
+}
+
+const HostedPanel hostedPanels[] = {
+    hosted("EULA", &MainComponent::eulaPanel),
+    hosted("SUPPORT", &MainComponent::supportPanel),
+    hosted("CHANGES", &MainComponent::changelogPanel),
+    hosted("SETTINGS", &MainComponent::settingsPanel),
+};
 
 // The title as the panel must draw it: at the given start x and baseline, 4u high, in the heading colour.
 Image titleDrawnAt(const String& title, int width, float u, int x, int baseline)
@@ -186,6 +220,53 @@ TEST(PanelHosting, PanelsCoverTheWindowAtItsScaleWhenOpenedAndAfterEveryResize)
     }
 }
 
+TEST(PanelHosting, EachSideButtonOpensAFreshPanelOverTheWholeWindowOnTop)
+{
+    for (const auto& hostedPanel : hostedPanels)
+    {
+        SCOPED_TRACE(hostedPanel.sideButton);
+        TempWinePrefix prefix;
+        MainComponent main;
+        ASSERT_EQ(hostedPanel.panel(main), nullptr);
+
+        click(main, hostedPanel.sideButton);
+        Component::SafePointer<Component> first(hostedPanel.panel(main));
+        ASSERT_NE(first.getComponent(), nullptr);
+        EXPECT_EQ(first->getParentComponent(), &main);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(first->isAlwaysOnTop());
+        EXPECT_FLOAT_EQ(hostedPanel.unit(main), 6.0f);
+        EXPECT_EQ(first->getBounds(), R(0, 0, 600, 600));
+        EXPECT_EQ(main.getIndexOfChildComponent(first), main.getNumChildComponents() - 1);
+
+        // Closed with its X, the panel leaves the window but stays held until the next click.
+        hostedPanel.clickClose(main);
+        EXPECT_EQ(first->getParentComponent(), nullptr);
+        EXPECT_EQ(hostedPanel.panel(main), first.getComponent());
+
+        click(main, hostedPanel.sideButton);
+        EXPECT_EQ(first.getComponent(), nullptr) << "the old panel is destroyed";
+        EXPECT_EQ(hostedPanel.panel(main)->getParentComponent(), &main);
+        EXPECT_EQ(main.getIndexOfChildComponent(hostedPanel.panel(main)), main.getNumChildComponents() - 1);
+    }
+}
+
+TEST(PanelHosting, EveryLayoutOfTheWindowRescalesEachOpenPanel)
+{
+    for (const auto& hostedPanel : hostedPanels)
+    {
+        SCOPED_TRACE(hostedPanel.sideButton);
+        TempWinePrefix prefix;
+        MainComponent main;
+        click(main, hostedPanel.sideButton);
+
+        main.setSize(750, 750);
+        EXPECT_FLOAT_EQ(hostedPanel.unit(main), 7.5f);
+        EXPECT_EQ(hostedPanel.panel(main)->getBounds(), R(0, 0, 750, 750));
+        EXPECT_TRUE(hostedPanel.panel(main)->isAlwaysOnTop());
+    }
+}
+
 TEST(PanelHosting, AnOpenPanelIsAVisibleChildOnTopThatTakesTheMainScreensClicks)
 {
     TempWinePrefix prefix;
@@ -193,24 +274,55 @@ TEST(PanelHosting, AnOpenPanelIsAVisibleChildOnTopThatTakesTheMainScreensClicks)
     main.setVisible(true);
     const auto install = main.installButton->getBounds().getCentre();
 
-    for (const auto* name : {"EULA", "SETTINGS"})
+    for (const auto& hostedPanel : hostedPanels)
     {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(hostedPanel.sideButton);
         ASSERT_EQ(main.getComponentAt(install), main.installButton.get());
 
-        click(main, name);
-        Component* panel =
-            String(name) == "EULA" ? (Component*) main.eulaPanel.get() : main.settingsPanel.get();
+        click(main, hostedPanel.sideButton);
+        auto* panel = hostedPanel.panel(main);
 
         EXPECT_EQ(main.getChildComponent(main.getNumChildComponents() - 1), panel);
         EXPECT_TRUE(panel->isVisible());
         EXPECT_TRUE(panel->isParentOf(main.getComponentAt(install)) || main.getComponentAt(install) == panel);
 
-        auto& closeButton =
-            String(name) == "EULA" ? *main.eulaPanel->closeButton : *main.settingsPanel->closeButton;
-        dynamic_cast<Button::Listener*>(panel)->buttonClicked(&closeButton);
+        hostedPanel.clickClose(main);
         EXPECT_EQ(main.getComponentAt(install), main.installButton.get()) << "the main screen answers again";
     }
+}
+
+// What each panel is given by its host and keeps through the host's layouts.
+TEST(PanelHosting, TheChangelogPanelShowsTheReleaseNotesFromTheTopAtEveryOpening)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+    click(main, "CHANGES");
+    auto* first = main.changelogPanel.get();
+    EXPECT_EQ(first->title(), "CHANGELOG - NIMBRAL2");
+    EXPECT_EQ(first->lines.size(), 24);
+    EXPECT_EQ(first->content->blocks.size(), 24);
+
+    first->viewport->setViewPosition(0, 200);
+    first->buttonClicked(first->closeButton.get());
+    click(main, "CHANGES");
+    EXPECT_EQ(main.changelogPanel->viewport->getViewPositionY(), 0);
+
+    main.setSize(750, 750);
+    EXPECT_EQ(main.changelogPanel->viewport->getBounds(), R(30, 90, 690, 600));
+    EXPECT_FLOAT_EQ(main.changelogPanel->content->u, 7.5f);
+}
+
+TEST(PanelHosting, TheSupportPanelIsGivenTheProductAndLaysOutItsButtonsAtTheHostsScale)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+    click(main, "SUPPORT");
+    EXPECT_EQ(main.supportPanel->productName, "Nimbral2");
+    EXPECT_EQ(main.supportPanel->productVersion, "2.3.0");
+    EXPECT_EQ(main.supportPanel->discordButton->getBounds(), R(60, 90, 60, 60));
+
+    main.setSize(750, 750);
+    EXPECT_EQ(main.supportPanel->mailButton->getBounds(), R(75, 262, 75, 75));
 }
 
 TEST(PanelHosting, EachClickBuildsAFreshPanelAndOnlyThenDestroysTheOldOne)
@@ -378,7 +490,7 @@ TEST(LicencePanel, TheEditorWrapsScrollsAndStaysEditable)
             if (image.getPixelAt(x, y).getPerceivedBrightness() > brightest.getPerceivedBrightness())
                 brightest = image.getPixelAt(x, y);
 
-    for (const auto [pixel, text] : {std::pair{brightest.getRed(), Palette::text.getRed()},
+    for (const auto& [pixel, text] : {std::pair{brightest.getRed(), Palette::text.getRed()},
                                      std::pair{brightest.getGreen(), Palette::text.getGreen()},
                                      std::pair{brightest.getBlue(), Palette::text.getBlue()}})
     {
