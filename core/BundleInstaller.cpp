@@ -149,7 +149,7 @@ bool copyChecked(InputStream& in, OpenFolder::NewFile& out, const ZipDirectory::
 {
     constexpr int bufferSize = 65536;
     HeapBlock<char> buffer(bufferSize);
-    auto crc = ::crc32(0L, Z_NULL, 0);
+    auto crc = ::crc32(0L, nullptr, 0);
     int64 written = 0;
 
     for (;;)

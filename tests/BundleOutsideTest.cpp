@@ -57,7 +57,9 @@ void plant(const File& folder, const std::string& name, bool asFolder)
 void giveToNobody(const File& folder)
 {
     if (isRoot())
+    {
         ASSERT_EQ(std::system(("chown -R nobody:nogroup '" + folder.getFullPathName() + "'").toRawUTF8()), 0);
+    }
 }
 
 // As root, the command runs in a mount namespace of its own where root's home is a scratch file

@@ -71,15 +71,6 @@ void installEverything()
     clickButton(main, "INSTALL");
     ASSERT_TRUE(main.failedFormats().isEmpty());
 }
-
-FolderSnapshot installed(const File& folder, const String& bundleName)
-{
-    FolderSnapshot snapshot;
-    for (const auto& [path, content] : snapshotOf(folder))
-        if (path == bundleName || path.startsWith(bundleName + "/"))
-            snapshot[path] = content;
-    return snapshot;
-}
 } // namespace
 
 TEST(Install, PutsExactlyTheArchivesEntriesInPlaceAndLeavesNothingElse)
@@ -260,7 +251,7 @@ TEST(InstallFaults, ASettingsPathThatNamesNoFolderFailsItsFormatAndCreatesNothin
     EXPECT_EQ(main.installFolders[0], File());
     EXPECT_EQ(main.installFolders[1], File());
     EXPECT_EQ(main.installFolders[2], prefix.driveC().getChildFile("b2"));
-    for (size_t i : {0, 1})
+    for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ(
             FormatStatus::detect(main.installFolders[i], formats[i], main.productName, main.productVersion)
                 .text(),

@@ -126,7 +126,9 @@ TEST(LookAndFeel, ComboBoxIsAPlainInkBodyWithFullyRoundedEnds)
             {
                 const auto pixel = image.getPixelAt(x, y);
                 if (pixel.getAlpha() == 255)
+                {
                     EXPECT_EQ(pixel, Palette::ink) << x << "," << y;
+                }
             }
     }
 }

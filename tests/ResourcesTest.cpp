@@ -107,7 +107,9 @@ TEST(Resources, IconsAreOriginalArtworkInOneColourOnTransparent)
         const auto xml = parseXML(String::fromUTF8(icon.data, icon.size));
         ASSERT_NE(xml, nullptr) << icon.name;
         if (icon.viewBox != nullptr)
+        {
             EXPECT_EQ(xml->getStringAttribute("viewBox"), icon.viewBox) << icon.name;
+        }
 
         auto drawable = Drawable::createFromImageData(icon.data, (size_t) icon.size);
         ASSERT_NE(drawable, nullptr) << icon.name;

@@ -267,7 +267,9 @@ TEST(SettingsFileStartUp, AFolderOnADriveTheMachineDoesNotHaveIsNeitherCreatedNo
         const auto drive = prefix.folder().getChildFile("dosdevices/d:");
 
         if (driveExists)
+        {
             ASSERT_TRUE(drive.createDirectory().wasOk());
+        }
 
         writeBytes(settingsFile(),
                    "<Plugin_Manager_Settings VST3_Path=\"D:\\Plugins\\VST3\" CLAP_Path=\"C:\\C\"/>");

@@ -227,13 +227,13 @@ TEST(WindowsNoInstallFolder, AFormatWithoutAnInstallFolderFailsWithoutTouchingTh
                                           archive.getData(), archive.getSize()));
     EXPECT_FALSE(BundleInstaller::uninstall(File()));
     BundleInstaller::settle(File());
-    const File onMissingDrive(String::charToString(missing) + ":\\Common Files\\VST3");
+    const File onMissingDrive(String::charToString((juce_wchar) missing) + ":\\Common Files\\VST3");
     EXPECT_FALSE(BundleInstaller::install(onMissingDrive, vst3, archive.getData(), archive.getSize()));
     BundleInstaller::uninstall(onMissingDrive.getChildFile(vst3)); // nothing there: nothing to remove
 
     EXPECT_EQ(namesIn(driveC), driveCBefore);
     EXPECT_EQ(namesIn(scratch.folder), StringArray());
-    EXPECT_FALSE(isPresent(File(String::charToString(missing) + ":\\Common Files")));
+    EXPECT_FALSE(isPresent(File(String::charToString((juce_wchar) missing) + ":\\Common Files")));
     here.setAsCurrentWorkingDirectory();
 }
 

@@ -275,7 +275,9 @@ TEST(WindowsSettingsFile, TheLeftoversOfAWriterCutShortAreRemovedAtStartUp)
         const auto file = maker.folder.getChildFile(name);
         writeBytes(file, "leftover");
         if (isOld)
+        {
             ASSERT_TRUE(file.setLastModificationTime(old)) << name;
+        }
     };
 
     for (const auto* name : {"PluginManagerSettings_temp1a2b3c4d.txt", "PluginManagerSettings_tempabc2.txt",
