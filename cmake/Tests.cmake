@@ -6,14 +6,9 @@ include(GoogleTest)
 include(cmake/TestFunctions.cmake)
 include(cmake/PeFixtures.cmake)
 
-# Programs that the tests start:
-#   bundle_tool      install, uninstall and settle in a process of their own, for tests that kill it, run
-#                    two at once or run it as another user
-#   settings_tool    the settings file's start-up in a process of its own, for tests that kill it while
-#                    it writes
-#   pe_file_version  the PE version reader on the command line, for the check against pefile
-#   text_probe       the main screen and its panels drawn into pictures, with the ink box of every text:
-#                    the Windows tests hold this program's boxes against the Windows one's under Wine
+# Programs that the tests start: the bundle steps and the settings start-up in processes of their own,
+# for tests that kill them, run two at once or run them as another user; the PE reader for the check
+# against pefile; the screens drawn with the ink box of every text, held against the Windows program's.
 vel_add_test_tool(bundle_tool     bundle_tool.cpp)
 vel_add_test_tool(settings_tool   settings_tool.cpp)
 vel_add_test_tool(pe_file_version pe_file_version_tool.cpp)
@@ -58,17 +53,7 @@ vel_add_python_test(program_stripped         check_elf_stripped.py "$<TARGET_FIL
 vel_add_python_test(pe_versions_match_pefile check_pe_versions.py
     "$<TARGET_FILE:pe_file_version>" "${VEL_PE_FIXTURE_DIR}")
 
-# The real program, clicked and photographed:
-#   e2e_window            title, size, squareness, closing, two copies side by side
-#   e2e_hostile_settings  starts at once whatever the settings file holds, and leaves it and the disk alone
-#   e2e_install           installs and removes bundles when its boxes and INSTALL are clicked
-#   e2e_screen            a lit, versioned box after an install; a result view that names a failed format
-#   e2e_panels            the licence panel's close ring, the folder chooser (zenity), an install into
-#                         the chosen folder
-#   e2e_support           SUPPORT opens the support panel, whose links reach the desktop's URL handler
-#   e2e_changelog         CHANGES opens the release notes, the wheel scrolls them, X closes them
-#   e2e_links             links never run a program named like their address, even after the folder
-#                         dialog opened in a folder that holds one
+# The real program, clicked and photographed (each script says what it checks).
 vel_add_e2e_test(e2e_window           window_test.sh)
 vel_add_e2e_test(e2e_hostile_settings hostile_settings_test.sh TIMEOUT 240)
 vel_add_e2e_test(e2e_install          install_test.sh)

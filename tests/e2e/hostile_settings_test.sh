@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program against hostile settings files: a named pipe, a link to /dev/zero, 30,000 nested
-# elements, a document type declaration naming a pipe, and a path on a drive the machine does not have.
+# elements, a document type declaration naming a pipe, 28 malformed bytes that a parser of the framework's
+# loops on for good, and a path on a drive the machine does not have.
 # Each time the window must come up at once, closing must end the program with exit code 0, and the
 # prefix must be exactly as it was laid: the file untouched and no folder created.
 set -euo pipefail
@@ -31,11 +32,12 @@ lay_case() {
         doctype-pipe)
             mkfifo "$prefix/pipe"
             { printf '<!DOCTYPE r SYSTEM "%s">' "$prefix/pipe"; settings_xml '&p;'; } > "$settings" ;;
+        malformed) printf '<?><r>\xee</&?>\r\n\r\n<lu>l<?F?>\xf9\x90' > "$settings" ;;
         missing-drive) settings_xml 'D:\Plugins\VST3' > "$settings" ;;
     esac
 }
 
-for what in pipe dev-zero nested doctype-pipe missing-drive; do
+for what in pipe dev-zero nested doctype-pipe malformed missing-drive; do
     export WINEPREFIX="$e2e_work/prefix-$what"
     mkdir -p "$WINEPREFIX"
     lay_case "$WINEPREFIX" "$what"
