@@ -203,3 +203,45 @@ TEST(Links, TheHandlerGetsOnlyTheStandardStreams)
     EXPECT_EQ(openDescriptors(handler), (std::set<int>{0, 1, 2}));
     kill(handler, SIGTERM);
 }
+
+// The handler is the xdg-open of PATH's absolute folders. A shell would look up the name itself, and an
+// empty or relative entry of PATH would have it run the xdg-open that anyone left in the working folder.
+TEST(Links, TheHandlerIsTheXdgOpenOfAnAbsoluteFolderWhateverElsePathHolds)
+{
+    WorkingFolder working;
+    const auto plantedRan = working.folder().getChildFile("planted ran");
+    const auto realRan = working.folder().getChildFile("real ran");
+    const auto real = working.folder().getChildFile("real bin");
+
+    const auto plant = [](const File& folder, const File& marker)
+    {
+        const auto file = folder.getChildFile("xdg-open");
+        ASSERT_TRUE(folder.createDirectory().wasOk());
+        ASSERT_TRUE(file.replaceWithText(
+            "#!/bin/sh\necho \"$1\" >> " + marker.getFullPathName().quoted('\'') + "\n", false, false, "\n"));
+        ASSERT_TRUE(file.setExecutePermission(true));
+    };
+    plant(working.folder(), plantedRan);
+    plant(working.folder().getChildFile("sub"), plantedRan);
+    plant(real, realRan);
+
+    for (const String& entries :
+         {String("::") + real.getFullPathName(), ":" + real.getFullPathName(), ".:" + real.getFullPathName(),
+          "sub:" + real.getFullPathName(), real.getFullPathName() + ":"})
+    {
+        SCOPED_TRACE(entries);
+        realRan.deleteFile();
+        const auto previous = SystemStats::getEnvironmentVariable("PATH", {});
+        setenv("PATH", entries.toRawUTF8(), 1);
+        const bool started = LinkOpener::open("https://velmora.example/products/nimbral2");
+        setenv("PATH", previous.toRawUTF8(), 1);
+
+        EXPECT_TRUE(started);
+
+        for (int waited = 0; waited < 10000 && !realRan.exists(); waited += 20)
+            Thread::sleep(20);
+
+        EXPECT_EQ(realRan.loadFileAsString(), String("https://velmora.example/products/nimbral2\n"));
+        EXPECT_FALSE(plantedRan.exists()) << "the xdg-open of the working folder ran";
+    }
+}
