@@ -29,6 +29,7 @@ add_library(vel_core STATIC
     platform/OpenFolder.cpp
     platform/PeFileVersion.cpp
     platform/ProgramOnPath.cpp
+    platform/WatchedProgram.cpp
     platform/RegularFile.cpp
     platform/WindowsPath.cpp
     platform/WindowsVersion.cpp
