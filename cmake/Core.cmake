@@ -23,6 +23,7 @@ add_library(vel_core STATIC
     core/SupportMail.cpp
     core/ZipDirectory.cpp
     platform/BundleLock.cpp
+    platform/DialogStartFolder.cpp
     platform/LeftoverFiles.cpp
     platform/LinkOpener.cpp
     platform/MachineFolders.cpp

@@ -1,5 +1,6 @@
 #include "platform/FolderDialog.h"
 
+#include "platform/DialogStartFolder.h"
 #include "platform/ProgramOnPath.h"
 #include "platform/WatchedProgram.h"
 
@@ -9,11 +10,6 @@ using namespace juce;
 
 namespace
 {
-File startingFolder(const File& initialFolder)
-{
-    return initialFolder.isDirectory() ? initialFolder : File::getSpecialLocation(File::userHomeDirectory);
-}
-
 // Whatever a dialog hands back, only a folder that is there is an answer: some dialogs let a file
 // through, and a program standing in for one may print anything.
 FolderDialog::Answer onlyExistingFolders(FolderDialog::Answer answer)
@@ -28,7 +24,7 @@ std::unique_ptr<FileChooser> launchFrameworkDialog(const String& title, const Fi
                                                    bool native, FolderDialog::Answer answer)
 {
     const auto workingFolder = File::getCurrentWorkingDirectory();
-    auto chooser = std::make_unique<FileChooser>(title, startingFolder(initialFolder), "", native);
+    auto chooser = std::make_unique<FileChooser>(title, DialogStartFolder::of(initialFolder), "", native);
 
     chooser->launchAsync(FileBrowserComponent::openMode | FileBrowserComponent::canSelectDirectories,
                          [workingFolder, answer = std::move(answer)](const FileChooser& finished)
@@ -147,7 +143,7 @@ StringArray FolderDialog::programArguments() const
 {
     const auto zenity = ProgramOnPath::find("zenity");
     const auto kdialog = ProgramOnPath::find("kdialog");
-    const auto start = startingFolder(initialFolder).getFullPathName();
+    const auto start = DialogStartFolder::of(initialFolder).getFullPathName();
 
     if (kdialog != File() && (inKdeSession() || zenity == File()))
     {
