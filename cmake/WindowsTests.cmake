@@ -63,6 +63,7 @@ add_executable(windows_disk_tests
     tests/windows/SupportMailWindowsTest.cpp
     tests/windows/WindowsPathWindowsTest.cpp
     tests/windows/LinkOpenerWindowsTest.cpp
+    tests/windows/FolderDialogWindowsTest.cpp
     tests/FolderSnapshot.cpp)
 target_link_libraries(windows_disk_tests PRIVATE vel_core vel_resources gtest gtest_main)
 target_link_options(windows_disk_tests PRIVATE -static)

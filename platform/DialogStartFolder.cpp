@@ -4,5 +4,12 @@ using namespace juce;
 
 File DialogStartFolder::of(const File& namedFolder)
 {
-    return namedFolder.isDirectory() ? namedFolder : File::getSpecialLocation(File::userHomeDirectory);
+    if (namedFolder.isDirectory())
+        return namedFolder;
+
+#if JUCE_WINDOWS
+    return {};
+#else
+    return File::getSpecialLocation(File::userHomeDirectory);
+#endif
 }

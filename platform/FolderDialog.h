@@ -12,7 +12,7 @@ class FolderDialog
 public:
     using Answer = std::function<void(const juce::File& chosen)>;
 
-    // An empty or missing initial folder opens the dialog in the user's home folder.
+    // An empty or missing initial folder opens the dialog where DialogStartFolder says.
     FolderDialog(const juce::String& title, const juce::File& initialFolder);
     ~FolderDialog();
 
