@@ -124,7 +124,10 @@ struct FolderDialog::Native : private Timer
 
         stopTimer();
         const auto output = dialog->output();
-        answer(output ? folderFromOutput(*output) : File());
+
+        // Taken out first: the answer may well destroy this object.
+        const auto answerNow = std::move(answer);
+        answerNow(output ? folderFromOutput(*output) : File());
     }
 
     std::unique_ptr<WatchedProgram> dialog;

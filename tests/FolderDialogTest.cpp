@@ -5,6 +5,7 @@
 #include "platform/ProgramOnPath.h"
 #include "tests/FakeCommand.h"
 #include "tests/MessagePump.h"
+#include "tests/ProcessDescriptors.h"
 #include "tests/WorkingFolder.h"
 
 #include <csignal>
@@ -218,10 +219,12 @@ TEST(FolderDialog, TheAnswerComesWhileAChildOfTheDialogStillHoldsItsOutput)
     ASSERT_TRUE(release.create().wasOk());
 }
 
-// Destroying the dialog ends the program it started, and its answer never comes.
-TEST(FolderDialog, ADestroyedDialogEndsItsProgramAndNeverAnswers)
+// The dialog's program gets the standard streams and no other descriptor of the installer's, and
+// destroying the dialog ends it; its answer never comes.
+TEST(FolderDialog, TheProgramGetsOnlyTheStandardStreamsAndEndsWithTheDialog)
 {
     WorkingFolder working;
+    InheritableDescriptors inheritable;
     const auto dialogPid = working.folder().getChildFile("dialog pid");
     FakeCommand zenity("zenity", "echo $$ > " + quoted(dialogPid) + "; exec sleep 30");
     Answered answered;
@@ -229,7 +232,8 @@ TEST(FolderDialog, ADestroyedDialogEndsItsProgramAndNeverAnswers)
 
     ASSERT_TRUE(runMessagesUntil([&] { return dialogPid.loadFileAsString().getIntValue() > 0; }));
     const auto program = (pid_t) dialogPid.loadFileAsString().getIntValue();
-    ASSERT_TRUE(isRunning(program));
+    ASSERT_TRUE(becomes(program, "sleep"));
+    EXPECT_EQ(openDescriptors(program), (std::set<int>{0, 1, 2}));
 
     dialog.reset();
     EXPECT_FALSE(isRunning(program)) << "the dialog's program still runs";

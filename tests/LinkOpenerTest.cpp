@@ -5,6 +5,7 @@
 #include "panels/panel_support.h"
 #include "platform/LinkOpener.h"
 #include "tests/FakeCommand.h"
+#include "tests/ProcessDescriptors.h"
 #include "tests/TempWinePrefix.h"
 #include "tests/WorkingFolder.h"
 
@@ -133,58 +134,6 @@ TEST(Links, EachLinkGoesToXdgOpenAsItsOneArgumentAndNeverRunsAProgramOfItsName)
         EXPECT_EQ(File::getCurrentWorkingDirectory(), working.folder());
     }
 }
-
-namespace
-{
-// The descriptors that a running process holds, by number, as /proc shows them from outside.
-std::set<int> openDescriptors(pid_t process)
-{
-    std::set<int> numbers;
-    const auto folder = File("/proc/" + String((int) process) + "/fd");
-
-    for (const auto& entry :
-         RangedDirectoryIterator(folder, false, "*", File::findFiles | File::findDirectories))
-        numbers.insert(entry.getFile().getFileName().getIntValue());
-
-    return numbers;
-}
-
-// The process's name once it has replaced its shell with `name`, within 10 s; false if it never did.
-bool becomes(pid_t process, const String& name)
-{
-    const auto comm = File("/proc/" + String((int) process) + "/comm");
-
-    for (int waited = 0; waited < 10000; waited += 20)
-    {
-        if (comm.loadFileAsString().trim() == name)
-            return true;
-
-        Thread::sleep(20);
-    }
-
-    return false;
-}
-
-// Descriptors of the test process, open without close-on-exec as the framework's message sockets are.
-struct InheritableDescriptors
-{
-    InheritableDescriptors()
-    {
-        if (pipe(ends) != 0 || dup2(ends[0], high) != high)
-            ADD_FAILURE() << "could not open the descriptors";
-    }
-
-    ~InheritableDescriptors()
-    {
-        close(ends[0]);
-        close(ends[1]);
-        close(high);
-    }
-
-    int ends[2] = {-1, -1};
-    const int high = 200;
-};
-} // namespace
 
 // The handler, and every browser that it starts, gets the three standard streams and nothing else of the
 // installer's: no socket of the framework's, no file of the installer's kept open for the browser's life.
