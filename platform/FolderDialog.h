@@ -5,8 +5,9 @@
 
 // The system's dialog for choosing one existing folder. Its answer comes once, on the message thread,
 // when the dialog closes: the chosen folder exactly as the system names it (a trailing blank included),
-// or the empty file after a cancel or when what came back names no existing folder. Destroying the object closes a dialog still open, and its answer
-// never comes. The process's working folder is the same before, during and after the dialog.
+// or the empty file after a cancel or when what came back names no existing folder. Destroying the
+// object closes a dialog still open, and its answer never comes. The process's working folder is the
+// same before, during and after the dialog.
 class FolderDialog
 {
 public:
