@@ -23,12 +23,14 @@ add_library(vel_core STATIC
     core/SupportMail.cpp
     core/ZipDirectory.cpp
     platform/BundleLock.cpp
+    platform/DialogStartFolder.cpp
     platform/LeftoverFiles.cpp
     platform/LinkOpener.cpp
     platform/MachineFolders.cpp
     platform/OpenFolder.cpp
     platform/PeFileVersion.cpp
     platform/ProgramOnPath.cpp
+    platform/WatchedProgram.cpp
     platform/RegularFile.cpp
     platform/WindowsPath.cpp
     platform/WindowsVersion.cpp

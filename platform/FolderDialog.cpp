@@ -1,14 +1,21 @@
 #include "platform/FolderDialog.h"
 
+#include "platform/DialogStartFolder.h"
 #include "platform/ProgramOnPath.h"
+#include "platform/WatchedProgram.h"
+
+#include <cstring>
 
 using namespace juce;
 
 namespace
 {
-File startingFolder(const File& initialFolder)
+// Whatever a dialog hands back, only a folder that is there is an answer: some dialogs let a file
+// through, and a program standing in for one may print anything.
+FolderDialog::Answer onlyExistingFolders(FolderDialog::Answer answer)
 {
-    return initialFolder.isDirectory() ? initialFolder : File::getSpecialLocation(File::userHomeDirectory);
+    return [answer = std::move(answer)](const File& chosen)
+    { answer(chosen.isDirectory() ? chosen : File()); };
 }
 
 // The framework's dialog, the system's own on Windows. Some dialogs move the process into the folder
@@ -17,7 +24,7 @@ std::unique_ptr<FileChooser> launchFrameworkDialog(const String& title, const Fi
                                                    bool native, FolderDialog::Answer answer)
 {
     const auto workingFolder = File::getCurrentWorkingDirectory();
-    auto chooser = std::make_unique<FileChooser>(title, startingFolder(initialFolder), "", native);
+    auto chooser = std::make_unique<FileChooser>(title, DialogStartFolder::of(initialFolder), "", native);
 
     chooser->launchAsync(FileBrowserComponent::openMode | FileBrowserComponent::canSelectDirectories,
                          [workingFolder, answer = std::move(answer)](const FileChooser& finished)
@@ -53,7 +60,8 @@ StringArray FolderDialog::programArguments() const
 void FolderDialog::launch(Answer answer)
 {
     native = std::make_unique<Native>();
-    native->chooser = launchFrameworkDialog(title, initialFolder, true, std::move(answer));
+    native->chooser =
+        launchFrameworkDialog(title, initialFolder, true, onlyExistingFolders(std::move(answer)));
 }
 
 #else
@@ -73,8 +81,11 @@ bool inKdeSession()
     return SystemStats::getEnvironmentVariable("KDE_FULL_SESSION", {}).equalsIgnoreCase("true");
 }
 
+// Far past the longest name a folder can have: more output than this is no answer.
+constexpr size_t answerLimit = 32 * 1024;
+
 // Both programs print the chosen folder and a line feed; only that line feed is not part of its name.
-// A name that is not UTF-8 cannot be taken as it is, and counts as no choice.
+// A name that is not UTF-8, or holds a NUL byte, cannot be taken as it is, and counts as no choice.
 File folderFromOutput(const MemoryBlock& output)
 {
     auto size = output.getSize();
@@ -84,52 +95,42 @@ File folderFromOutput(const MemoryBlock& output)
 
     const auto* bytes = static_cast<const char*>(output.getData());
 
-    if (size == 0 || bytes[0] != '/' || !CharPointer_UTF8::isValidString(bytes, (int) size))
+    if (size == 0 || bytes[0] != '/' || std::memchr(bytes, 0, size) != nullptr
+        || !CharPointer_UTF8::isValidString(bytes, (int) size))
         return {};
 
     return File(String::fromUTF8(bytes, (int) size));
 }
 } // namespace
 
-// The desktop's dialog program, started without a shell and watched from the message thread; the answer
-// is read from its output as it is, since the framework's reading trims blanks off the folder's name.
-// Where there is none, the framework's own dialog stands in.
+// The desktop's dialog program, started without a shell and watched from the message thread, which
+// never waits for it: its output is taken in as it comes, exactly as it is, and counts only once the
+// program has exited with status 0. Where there is none, the framework's own dialog stands in.
 struct FolderDialog::Native : private Timer
 {
     void startProgram(const StringArray& arguments, Answer answerToUse)
     {
         answer = std::move(answerToUse);
-        dialog.start(arguments, ChildProcess::wantStdOut);
-        startTimer(100);
+        dialog = std::make_unique<WatchedProgram>(arguments, answerLimit);
+        startTimer(50);
     }
 
-    ~Native() override
-    {
-        stopTimer();
-
-        if (dialog.isRunning())
-        {
-            dialog.kill();
-            dialog.waitForProcessToFinish(1000);
-        }
-    }
+    ~Native() override { stopTimer(); }
 
     void timerCallback() override
     {
-        if (dialog.isRunning())
+        if (!dialog->poll())
             return;
 
         stopTimer();
-        MemoryBlock output;
-        char buffer[4096];
+        const auto output = dialog->output();
 
-        for (int read; (read = dialog.readProcessOutput(buffer, sizeof(buffer))) > 0;)
-            output.append(buffer, (size_t) read);
-
-        answer(folderFromOutput(output));
+        // Taken out first: the answer may well destroy this object.
+        const auto answerNow = std::move(answer);
+        answerNow(output ? folderFromOutput(*output) : File());
     }
 
-    ChildProcess dialog;
+    std::unique_ptr<WatchedProgram> dialog;
     Answer answer;
     std::unique_ptr<FileChooser> frameworkChooser;
 };
@@ -145,7 +146,7 @@ StringArray FolderDialog::programArguments() const
 {
     const auto zenity = ProgramOnPath::find("zenity");
     const auto kdialog = ProgramOnPath::find("kdialog");
-    const auto start = startingFolder(initialFolder).getFullPathName();
+    const auto start = DialogStartFolder::of(initialFolder).getFullPathName();
 
     if (kdialog != File() && (inKdeSession() || zenity == File()))
     {
@@ -170,6 +171,7 @@ void FolderDialog::launch(Answer answer)
 {
     const auto arguments = programArguments();
     native = std::make_unique<Native>();
+    answer = onlyExistingFolders(std::move(answer));
 
     if (arguments.isEmpty())
     {

@@ -5,14 +5,15 @@
 
 // The system's dialog for choosing one existing folder. Its answer comes once, on the message thread,
 // when the dialog closes: the chosen folder exactly as the system names it (a trailing blank included),
-// or the empty file after a cancel. Destroying the object closes a dialog still open, and its answer
-// never comes. The process's working folder is the same before, during and after the dialog.
+// or the empty file after a cancel or when what came back names no existing folder. Destroying the
+// object closes a dialog still open, and its answer never comes. The process's working folder is the
+// same before, during and after the dialog.
 class FolderDialog
 {
 public:
     using Answer = std::function<void(const juce::File& chosen)>;
 
-    // An empty or missing initial folder opens the dialog in the user's home folder.
+    // An empty or missing initial folder opens the dialog where DialogStartFolder says.
     FolderDialog(const juce::String& title, const juce::File& initialFolder);
     ~FolderDialog();
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 #endif
@@ -68,9 +69,16 @@ bool LinkOpener::open(const String& address)
     posix_spawnattr_setsigmask(&attributes, &noSignals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
 
+    // Only the standard streams go over: the framework's message sockets and any file of the installer's
+    // are made without close-on-exec, and a browser that the handler starts would keep them for its life.
+    posix_spawn_file_actions_t standardStreamsOnly;
+    posix_spawn_file_actions_init(&standardStreamsOnly);
+    posix_spawn_file_actions_addclosefrom_np(&standardStreamsOnly, STDERR_FILENO + 1);
+
     pid_t handler = 0;
     const bool started =
-        posix_spawn(&handler, program.c_str(), nullptr, &attributes, arguments, environ) == 0;
+        posix_spawn(&handler, program.c_str(), &standardStreamsOnly, &attributes, arguments, environ) == 0;
+    posix_spawn_file_actions_destroy(&standardStreamsOnly);
     posix_spawnattr_destroy(&attributes);
 
     if (started)

@@ -3,8 +3,12 @@
 #include "platform/FolderDialog.h"
 #include "platform/LinkOpener.h"
 #include "platform/ProgramOnPath.h"
+#include "tests/FakeCommand.h"
+#include "tests/MessagePump.h"
+#include "tests/ProcessDescriptors.h"
 #include "tests/WorkingFolder.h"
 
+#include <csignal>
 #include <cstdlib>
 
 using namespace juce;
@@ -112,4 +116,126 @@ TEST(FolderDialog, ProgramsAreFoundOnlyInAbsoluteFoldersOfPath)
     EXPECT_FALSE(LinkOpener::open("https://velmora.example/products/nimbral2"));
     Thread::sleep(300);
     EXPECT_FALSE(marker.exists()) << "a program in the working folder ran";
+}
+
+namespace
+{
+struct Answered
+{
+    bool came = false;
+    File chosen;
+};
+
+// A dialog launched with whatever zenity is first on PATH; its answer lands in `answered`.
+std::unique_ptr<FolderDialog> launchDialog(Answered& answered)
+{
+    auto dialog = std::make_unique<FolderDialog>("Pick", File());
+    dialog->launch(
+        [&answered](const File& chosen)
+        {
+            answered.came = true;
+            answered.chosen = chosen;
+        });
+    return dialog;
+}
+
+String quoted(const File& file)
+{
+    return file.getFullPathName().quoted('\'');
+}
+
+bool isRunning(pid_t process)
+{
+    return process > 0 && kill(process, 0) == 0;
+}
+} // namespace
+
+// The dialog's output counts only when the program exited with status 0 and names a folder that is
+// there; whatever else it prints, and however it ends, the answer still comes, empty.
+TEST(FolderDialog, AnAnswerIsAnExistingFolderFromAProgramThatExitedWithZero)
+{
+    WorkingFolder working;
+    const auto folder = working.folder().getChildFile("Chosen folder");
+    const auto plainFile = working.folder().getChildFile("plain file");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_TRUE(plainFile.replaceWithText("not a folder"));
+    const auto repeated = [](const char* text, int count)
+    { return "$(head -c " + String(count) + " /dev/zero | tr '\\0' '" + text + "')"; };
+
+    struct Case
+    {
+        const char* what;
+        String body;
+        File expected;
+    };
+    const Case cases[] = {
+        {"a folder, exit status 0", "printf '%s\\n' " + quoted(folder), folder},
+        {"a folder, exit status 1 (cancelled)", "printf '%s\\n' " + quoted(folder) + "; exit 1", {}},
+        {"a folder, then killed", "printf '%s\\n' " + quoted(folder) + "; kill -9 $$", {}},
+        {"a plain file", "printf '%s\\n' " + quoted(plainFile), {}},
+        {"/etc/passwd", "printf '/etc/passwd\\n'", {}},
+        {"a folder, a NUL byte and more", "printf '%s\\0/tmp\\n' " + quoted(folder), {}},
+        {"a name of 5,000 characters", "printf '/%s\\n' \"" + repeated("a", 5000) + "\"", {}},
+        {"a name of 60,000 characters", "printf '/%s\\n' \"" + repeated("a", 60000) + "\"", {}},
+        {"70,000 separators before the folder",
+         "printf '%s%s\\n' \"" + repeated("/", 70000) + "\" " + quoted(folder),
+         {}},
+        {"nothing", "exit 0", {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeCommand zenity("zenity", c.body);
+        Answered answered;
+        const auto dialog = launchDialog(answered);
+
+        ASSERT_TRUE(runMessagesUntil([&] { return answered.came; })) << "no answer came";
+        EXPECT_EQ(answered.chosen, c.expected);
+    }
+}
+
+// A dialog that leaves a child of its own holding its output: the answer comes when the dialog exits,
+// while the child still runs: the window never waits for the output to close.
+TEST(FolderDialog, TheAnswerComesWhileAChildOfTheDialogStillHoldsItsOutput)
+{
+    WorkingFolder working;
+    const auto folder = working.folder().getChildFile("Chosen folder");
+    const auto release = working.folder().getChildFile("release");
+    const auto childEnded = working.folder().getChildFile("child ended");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+
+    // The child holds the output until it is released, or for 15 s.
+    FakeCommand zenity("zenity", "printf '%s\\n' " + quoted(folder) + "\n( i=0; while [ ! -e "
+                                     + quoted(release)
+                                     + " ] && [ $i -lt 300 ]; do sleep 0.05; i=$((i+1)); done; touch "
+                                     + quoted(childEnded) + " ) &\nexit 0");
+    Answered answered;
+    const auto dialog = launchDialog(answered);
+
+    ASSERT_TRUE(runMessagesUntil([&] { return answered.came; })) << "no answer came";
+    EXPECT_FALSE(childEnded.exists()) << "the answer waited for the child that holds the output";
+    EXPECT_EQ(answered.chosen, folder);
+    ASSERT_TRUE(release.create().wasOk());
+}
+
+// The dialog's program gets the standard streams and no other descriptor of the installer's, and
+// destroying the dialog ends it; its answer never comes.
+TEST(FolderDialog, TheProgramGetsOnlyTheStandardStreamsAndEndsWithTheDialog)
+{
+    WorkingFolder working;
+    InheritableDescriptors inheritable;
+    const auto dialogPid = working.folder().getChildFile("dialog pid");
+    FakeCommand zenity("zenity", "echo $$ > " + quoted(dialogPid) + "; exec sleep 30");
+    Answered answered;
+    auto dialog = launchDialog(answered);
+
+    ASSERT_TRUE(runMessagesUntil([&] { return dialogPid.loadFileAsString().getIntValue() > 0; }));
+    const auto program = (pid_t) dialogPid.loadFileAsString().getIntValue();
+    ASSERT_TRUE(becomes(program, "sleep"));
+    EXPECT_EQ(openDescriptors(program), (std::set<int>{0, 1, 2}));
+
+    dialog.reset();
+    EXPECT_FALSE(isRunning(program)) << "the dialog's program still runs";
+    EXPECT_FALSE(runMessagesUntil([&] { return answered.came; }, 500)) << "a destroyed dialog answered";
 }

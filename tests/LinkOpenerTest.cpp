@@ -3,10 +3,13 @@
 #include "app/MainComponent.h"
 #include "core/SupportMail.h"
 #include "panels/panel_support.h"
+#include "platform/LinkOpener.h"
 #include "tests/FakeCommand.h"
+#include "tests/ProcessDescriptors.h"
 #include "tests/TempWinePrefix.h"
 #include "tests/WorkingFolder.h"
 
+#include <csignal>
 #include <set>
 #include <unistd.h>
 
@@ -129,5 +132,65 @@ TEST(Links, EachLinkGoesToXdgOpenAsItsOneArgumentAndNeverRunsAProgramOfItsName)
         EXPECT_FALSE(marker.exists()) << "the program planted at the address ran";
         EXPECT_TRUE(leavesNoZombieBeyond(zombiesBefore)) << "the handler's process was never waited for";
         EXPECT_EQ(File::getCurrentWorkingDirectory(), working.folder());
+    }
+}
+
+// The handler, and every browser that it starts, gets the three standard streams and nothing else of the
+// installer's: no socket of the framework's, no file of the installer's kept open for the browser's life.
+TEST(Links, TheHandlerGetsOnlyTheStandardStreams)
+{
+    InheritableDescriptors inheritable;
+    FakeCommand xdgOpen("xdg-open", "echo $$ >> \"$record\"; exec sleep 30");
+
+    ASSERT_TRUE(LinkOpener::open("https://velmora.example/products/nimbral2"));
+    const auto lines = xdgOpen.waitForLines(1);
+    ASSERT_EQ(lines.size(), 1);
+    const auto handler = (pid_t) lines[0].getIntValue();
+    ASSERT_GT(handler, 0);
+    ASSERT_TRUE(becomes(handler, "sleep"));
+
+    EXPECT_EQ(openDescriptors(handler), (std::set<int>{0, 1, 2}));
+    kill(handler, SIGTERM);
+}
+
+// The handler is the xdg-open of PATH's absolute folders. A shell would look up the name itself, and an
+// empty or relative entry of PATH would have it run the xdg-open that anyone left in the working folder.
+TEST(Links, TheHandlerIsTheXdgOpenOfAnAbsoluteFolderWhateverElsePathHolds)
+{
+    WorkingFolder working;
+    const auto plantedRan = working.folder().getChildFile("planted ran");
+    const auto realRan = working.folder().getChildFile("real ran");
+    const auto real = working.folder().getChildFile("real bin");
+
+    const auto plant = [](const File& folder, const File& marker)
+    {
+        const auto file = folder.getChildFile("xdg-open");
+        ASSERT_TRUE(folder.createDirectory().wasOk());
+        ASSERT_TRUE(file.replaceWithText(
+            "#!/bin/sh\necho \"$1\" >> " + marker.getFullPathName().quoted('\'') + "\n", false, false, "\n"));
+        ASSERT_TRUE(file.setExecutePermission(true));
+    };
+    plant(working.folder(), plantedRan);
+    plant(working.folder().getChildFile("sub"), plantedRan);
+    plant(real, realRan);
+
+    for (const String& entries :
+         {String("::") + real.getFullPathName(), ":" + real.getFullPathName(), ".:" + real.getFullPathName(),
+          "sub:" + real.getFullPathName(), real.getFullPathName() + ":"})
+    {
+        SCOPED_TRACE(entries);
+        realRan.deleteFile();
+        const auto previous = SystemStats::getEnvironmentVariable("PATH", {});
+        setenv("PATH", entries.toRawUTF8(), 1);
+        const bool started = LinkOpener::open("https://velmora.example/products/nimbral2");
+        setenv("PATH", previous.toRawUTF8(), 1);
+
+        EXPECT_TRUE(started);
+
+        for (int waited = 0; waited < 10000 && !realRan.exists(); waited += 20)
+            Thread::sleep(20);
+
+        EXPECT_EQ(realRan.loadFileAsString(), String("https://velmora.example/products/nimbral2\n"));
+        EXPECT_FALSE(plantedRan.exists()) << "the xdg-open of the working folder ran";
     }
 }

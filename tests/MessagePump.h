@@ -9,11 +9,12 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 } // namespace juce
 
-// Runs the message loop, as the running program does, until `done` holds or 10 s have passed; whether
-// it came to hold. Lets a test wait for what reaches the program as messages (a dialog's answer).
-inline bool runMessagesUntil(const std::function<bool()>& done)
+// Runs the message loop, as the running program does, until `done` holds or the time (10 s unless
+// given) has passed; whether it came to hold. Lets a test wait for what reaches the program as
+// messages (a dialog's answer).
+inline bool runMessagesUntil(const std::function<bool()>& done, juce::uint32 milliseconds = 10000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    const auto end = juce::Time::getMillisecondCounter() + milliseconds;
 
     while (!done())
     {
