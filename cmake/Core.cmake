@@ -30,6 +30,7 @@ add_library(vel_core STATIC
     platform/PeFileVersion.cpp
     platform/ProgramOnPath.cpp
     platform/RegularFile.cpp
+    platform/WholeFolder.cpp
     platform/WindowsPath.cpp
     platform/WindowsVersion.cpp
     ${vel_juce_core_sources})

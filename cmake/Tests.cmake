@@ -25,6 +25,7 @@ add_executable(vel_tests
     tests/PaletteTest.cpp
     tests/LookAndFeelTest.cpp
     tests/WindowsPathTest.cpp
+    tests/WholeFolderTest.cpp
     tests/PeFileVersionTest.cpp
     tests/RegularFileTest.cpp
     tests/SettingsFileTest.cpp

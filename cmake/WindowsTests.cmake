@@ -62,6 +62,7 @@ add_executable(windows_disk_tests
     tests/windows/MachineWindowsTest.cpp
     tests/windows/SupportMailWindowsTest.cpp
     tests/windows/WindowsPathWindowsTest.cpp
+    tests/windows/WholeFolderWindowsTest.cpp
     tests/windows/LinkOpenerWindowsTest.cpp
     tests/FolderSnapshot.cpp)
 target_link_libraries(windows_disk_tests PRIVATE vel_core vel_resources gtest gtest_main)
