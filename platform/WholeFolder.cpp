@@ -136,8 +136,8 @@ HANDLE openInside(HANDLE parent, const String& name)
 
 // Made through its path, so that nothing is made deeper than a path reaches (Wine takes every path to
 // its unix side, and removes a folder through that path too), then opened through the folder above it,
-// to be removed again through that handle. Another process may make the same folder at the same moment:
-// then it is used as it is.
+// to be removed again through that handle; one that something else took the place of at once is left
+// alone. Another process may make the same folder at the same moment: then it is used as it is.
 bool addLevel(std::vector<Level>& levels, const File& folder)
 {
     const auto name = folder.getFileName();
