@@ -32,6 +32,7 @@ add_library(vel_core STATIC
     platform/ProgramOnPath.cpp
     platform/WatchedProgram.cpp
     platform/RegularFile.cpp
+    platform/WholeFolder.cpp
     platform/WindowsPath.cpp
     platform/WindowsVersion.cpp
     ${vel_juce_core_sources})

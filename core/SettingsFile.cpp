@@ -2,6 +2,7 @@
 
 #include "core/SettingsDocument.h"
 #include "platform/LeftoverFiles.h"
+#include "platform/WholeFolder.h"
 #include "platform/WindowsPath.h"
 
 #include <regex>
@@ -62,7 +63,7 @@ const RelativeTime leftoverAge = RelativeTime::minutes(1);
 void createIfMissing(const File& folder)
 {
     if (folder != File() && !folder.exists())
-        folder.createDirectory();
+        WholeFolder::create(folder);
 }
 } // namespace
 

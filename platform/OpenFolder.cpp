@@ -1,5 +1,7 @@
 #include "platform/OpenFolder.h"
 
+#include "platform/WholeFolder.h"
+
 #include <utility>
 
 #if JUCE_WINDOWS
@@ -49,7 +51,7 @@ OpenFolder OpenFolder::openOrCreate(const File& folder)
 {
     // The install folder and its parents are named by the program or the settings, never found on disk.
     if (folder != File() && !folder.isDirectory())
-        folder.createDirectory();
+        WholeFolder::create(folder);
 
     return open(folder);
 }

@@ -29,7 +29,7 @@ public:
     // folder that serves); not open when it is missing or no folder.
     static OpenFolder open(const juce::File& folder);
 
-    // The same, creating the folder and its missing parents first.
+    // The same, creating the folder and its missing parents first, all of them or none.
     static OpenFolder openOrCreate(const juce::File& folder);
 
     OpenFolder();

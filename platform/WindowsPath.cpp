@@ -23,16 +23,22 @@ bool isDriveLetter(juce_wchar c)
     return c < 128 && CharacterFunctions::isLetter(c);
 }
 
+// A port's number: 1 to 9, or the superscript one, two and three, which Windows takes for 1, 2 and 3.
+bool isPortNumber(juce_wchar c)
+{
+    return (c >= '1' && c <= '9') || c == 0xb9 || c == 0xb2 || c == 0xb3;
+}
+
 // The devices every folder of Windows answers to, with any extension and with blanks before it.
 bool isDeviceName(const String& name)
 {
     const auto stem = name.upToFirstOccurrenceOf(".", false, false).trimEnd().toUpperCase();
 
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
-        return true;
+    for (const auto* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (stem == device)
+            return true;
 
-    return stem.length() == 4 && (stem.startsWith("COM") || stem.startsWith("LPT")) && stem[3] >= '1'
-           && stem[3] <= '9';
+    return stem.length() == 4 && (stem.startsWith("COM") || stem.startsWith("LPT")) && isPortNumber(stem[3]);
 }
 
 bool windowsCanHoldName(const String& name)

@@ -16,7 +16,7 @@ public:
     // file when the path names no folder: not an absolute Windows path (relative, or a network share), a
     // drive the machine does not have (off Windows: no folder at dosdevices/<letter>:), or a name that
     // Windows cannot hold as a folder's (a character of :*?"<>| or below 32, a trailing dot or blank, a
-    // device name such as CON or lpt1.txt).
+    // device name such as CON, CONIN$, lpt1.txt, or COM and a superscript digit).
     static juce::File toNative(const juce::String& windowsPath);
 
     // The Windows path of a native file; off Windows a file outside the mapped drives becomes Z:\..., and

@@ -388,6 +388,58 @@ TEST(BundleLockedFolder, ALinkToTheFolderAndTheFolderMeetTheSameLock)
     }
 }
 
+// Copies at work in two install folders of one parent (Common Files/VST3 and Common Files/CLAP) never
+// wait for each other: the lock belongs to each folder, not to the folder that holds them. The kind of
+// bundle plays no part, so both folders get the same one.
+TEST(BundleLockedFolder, CopiesInTwoFoldersOfOneParentBothGoThrough)
+{
+    Scratch scratch;
+    const auto first = bundleArchive("1"), second = bundleArchive("2");
+    const auto firstZip = scratch.write("first.zip", first), secondZip = scratch.write("second.zip", second);
+    const auto parent = scratch.folder.getChildFile("Common Files");
+    const File folders[] = {parent.getChildFile("VST3"), parent.getChildFile("CLAP")};
+    for (const auto& folder : folders)
+        ASSERT_TRUE(folder.createDirectory().wasOk());
+
+    for (const auto& [held, other] : {std::pair{folders[0], folders[1]}, std::pair{folders[1], folders[0]}})
+    {
+        SCOPED_TRACE("a copy at work in " + held.getFileName());
+        const auto said = scratch.folder.getChildFile("said");
+        const pid_t holder = spawn(
+            {"sh", "-c",
+             "exec '" + toolPath() + "' hold '" + held.getChildFile(vst3).getFullPathName() + "' "
+                 + String(BundleInstaller::lockWaitMillis * 3) + " > '" + said.getFullPathName() + "'"});
+        for (int i = 0; i < 1000 && said.loadFileAsString() != "held\n"; ++i)
+            Thread::sleep(5);
+        ASSERT_EQ(said.loadFileAsString(), "held\n");
+
+        EXPECT_EQ(run(tool({"install", other.getFullPathName(), vst3, firstZip.getFullPathName()})), 0);
+        EXPECT_EQ(run(tool({"uninstall", other.getChildFile(vst3).getFullPathName()})), 0);
+        EXPECT_EQ(run(tool({"install", other.getFullPathName(), vst3, secondZip.getFullPathName()})), 0);
+        EXPECT_EQ(snapshotOf(other), snapshotOfArchive(second));
+        EXPECT_EQ(waitpid(holder, nullptr, WNOHANG), 0) << "the other copy was at work all along";
+
+        kill(holder, SIGKILL);
+        waitFor(holder);
+        said.deleteFile();
+    }
+
+    // Two installs at once, one in each folder.
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE("round " + String(round));
+        const pid_t one =
+            spawn(tool({"install", folders[0].getFullPathName(), vst3, firstZip.getFullPathName()}));
+        const pid_t two =
+            spawn(tool({"install", folders[1].getFullPathName(), vst3, secondZip.getFullPathName()}));
+
+        EXPECT_EQ(waitFor(one), 0);
+        EXPECT_EQ(waitFor(two), 0);
+        EXPECT_EQ(snapshotOf(folders[0]), snapshotOfArchive(first));
+        EXPECT_EQ(snapshotOf(folders[1]), snapshotOfArchive(second));
+    }
+}
+
 namespace
 {
 // An archive large enough that two installs at once overlap for certain.

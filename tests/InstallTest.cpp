@@ -268,6 +268,25 @@ TEST(InstallFaults, ASettingsPathThatNamesNoFolderFailsItsFormatAndCreatesNothin
         << "ProgramData and b2";
 }
 
+// An install folder that cannot be made whole (deeper than a path can reach) fails its format and leaves
+// none of its folders made, while the other formats go through.
+TEST(InstallFaults, AnInstallFolderThatCannotBeMadeWholeFailsItsFormatAndLeavesNothingMade)
+{
+    TempWinePrefix prefix;
+    MainComponent main;
+    const auto deep = prefix.driveC().getChildFile("Deep");
+    main.installFolders[0] =
+        File(deep.getFullPathName() + "/" + String::repeatedString(String::repeatedString("n", 49) + "/", 99)
+             + String::repeatedString("n", 49));
+
+    select(main, {true, true, false});
+    clickButton(main, "INSTALL");
+
+    EXPECT_EQ(main.failedFormats(), StringArray({"VST3"}));
+    EXPECT_FALSE(deep.exists());
+    EXPECT_EQ(main.outcomes[1], MainComponent::Outcome::succeeded);
+}
+
 TEST(Selection, BoxesToggleSelectAllSelectsAndInstallDeselectsWhatItHandled)
 {
     TempWinePrefix prefix;

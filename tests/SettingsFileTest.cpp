@@ -10,6 +10,7 @@
 #include "tests/TempWinePrefix.h"
 #include "tests/WindowsPathCases.h"
 
+#include <climits>
 #include <csignal>
 #include <functional>
 #include <set>
@@ -925,5 +926,119 @@ TEST(SettingsFileKill, TheTemporaryFileOfAKilledWriterIsRemovedByALaterStart)
         startInOwnProcess();
         EXPECT_EQ(leftoversIn(makerFolder()), StringArray());
         EXPECT_EQ(bytesOf(settingsFile()), defaultFile);
+    }
+}
+
+namespace
+{
+// A settings file whose three formats all name this Windows path.
+void writeSettingsNaming(const String& windowsPath)
+{
+    XmlElement document("Plugin_Manager_Settings");
+
+    for (const auto& format : PluginFormat::all())
+        document.setAttribute(format.settingsKey, windowsPath);
+
+    makerFolder().createDirectory();
+    ASSERT_TRUE(document.writeTo(settingsFile()));
+}
+
+String longPathOfNames(int names, int nameLength)
+{
+    return "C:" + String::repeatedString("\\" + String::repeatedString("n", nameLength), names);
+}
+
+// What is below `root` now and was not before, told in one line ("" for nothing): the items of a long
+// path would fill pages.
+String newItemsBelow(const File& root, const std::set<String>& before)
+{
+    int count = 0;
+    String deepest;
+
+    for (const auto& item : treeBelow(root))
+        if (before.count(item) == 0 && ++count > 0 && item.length() > deepest.length())
+            deepest = item;
+
+    return count == 0 ? String()
+                      : String(count) + " new, the deepest " + String(deepest.length())
+                            + " characters long: " + deepest.substring(0, 100) + "...";
+}
+} // namespace
+
+// A folder that cannot be made whole leaves nothing made, at this start or any later one: neither a path
+// longer than the system can hold nor a name longer than its file system can leaves the folders above
+// the point where it stops. The format keeps the folder the path names, which is simply missing.
+TEST(SettingsFileStartUp, AFolderThatCannotBeMadeWholeLeavesNothingMade)
+{
+    const struct
+    {
+        const char* what;
+        String path;
+    } cases[] = {
+        {"100 names of 49 characters", longPathOfNames(100, 49)},
+        {"a last name of more bytes than a name may hold (130 u with diaeresis)",
+         "C:\\Audio\\VST3\\" + String::repeatedString(String::fromUTF8("\xc3\xbc"), 130)},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWinePrefix prefix;
+        writeSettingsNaming(c.path);
+        const auto before = treeBelow(prefix.folder());
+        const auto named = WindowsPath::toNative(c.path);
+        ASSERT_NE(named, File());
+
+        for (const auto* start : {"first start", "next start"})
+        {
+            auto folders = defaultFolders();
+            SettingsFile::loadOrCreate(settingsFile(), folders);
+
+            EXPECT_EQ(folders, (Folders{named, named, named})) << start;
+            EXPECT_EQ(newItemsBelow(prefix.folder(), before), String()) << start;
+        }
+    }
+}
+
+// A path the system can hold is made whole, up to the last character it allows.
+TEST(SettingsFileStartUp, TheLongestPathTheSystemHoldsIsMadeWhole)
+{
+    TempWinePrefix prefix;
+    const auto drivePrefixBytes = prefix.driveC().getFullPathName().getNumBytesAsUTF8();
+    // Each name adds its 49 characters and a separator; the path and its final zero fit in PATH_MAX.
+    const int names = (int) (PATH_MAX - 1 - drivePrefixBytes) / 50;
+    const auto path = longPathOfNames(names, 49);
+    writeSettingsNaming(path);
+    auto folders = defaultFolders();
+
+    SettingsFile::loadOrCreate(settingsFile(), folders);
+
+    EXPECT_TRUE(folders[0].isDirectory()) << folders[0].getFullPathName().getNumBytesAsUTF8();
+}
+
+// Whatever refuses a folder half way (here the disk full from the n-th folder to make on), the start
+// leaves none of the folders it made before.
+TEST(SettingsFileStartUp, AFolderRefusedHalfWayLeavesNoneOfTheFoldersMadeBefore)
+{
+    const String path = "C:\\Audio\\Plug-Ins\\Velmora\\VST3";
+
+    for (int refused = 1; refused <= 4; ++refused)
+    {
+        SCOPED_TRACE("refused at folder " + String(refused));
+        TempWinePrefix prefix;
+        writeSettingsNaming(path);
+        const auto before = treeBelow(prefix.folder());
+        const String calls = "mkdir,mkdirat";
+        ChildProcess child;
+
+        ASSERT_TRUE(
+            child.start(StringArray{"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                                    "inject=" + calls + ":error=ENOSPC:when=" + String(refused) + "+",
+                                    VEL_SETTINGS_TOOL, "start", settingsFile().getFullPathName()},
+                        0));
+        ASSERT_TRUE(child.waitForProcessToFinish(20000));
+        EXPECT_EQ(child.getExitCode(), 0u);
+
+        EXPECT_EQ(newItemsBelow(prefix.folder(), before), String());
     }
 }

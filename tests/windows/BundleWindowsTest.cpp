@@ -460,6 +460,54 @@ TEST(WindowsTwoCopies, ASecondCopyWaitsForTheFirstAndTheBundleEndsWhole)
                 || settled == snapshotOfArchive(bundleArchive("3")));
 }
 
+// Copies at work in two install folders of one parent (Common Files\VST3 and Common Files\CLAP) never
+// wait for each other: the lock belongs to each folder, not to the folder that holds them.
+TEST(WindowsTwoCopies, CopiesInTwoFoldersOfOneParentBothGoThrough)
+{
+    Scratch scratch;
+    const auto parent = scratch.folder.getChildFile("Common Files");
+    const File folders[] = {parent.getChildFile("VST3"), parent.getChildFile("CLAP")};
+    const auto first = scratch.write("first.zip", bundleArchive("1"));
+    const auto second = scratch.write("second.zip", bundleArchive("2"));
+    const auto tool = bundleTool();
+    const auto installInOwnProcess = [&](ChildProcess& copy, const File& folder, const File& zip)
+    {
+        return copy.start(StringArray{tool.getFullPathName(), "install", folder.getFullPathName(), vst3,
+                                      zip.getFullPathName()},
+                          0);
+    };
+
+    for (const auto& [held, other] : {std::pair{folders[0], folders[1]}, std::pair{folders[1], folders[0]}})
+    {
+        SCOPED_TRACE("a copy at work in " + held.getFileName());
+        ASSERT_TRUE(held.createDirectory().wasOk());
+        OtherCopy holder(held.getChildFile(vst3), BundleInstaller::lockWaitMillis * 3);
+        ASSERT_TRUE(holder.holds());
+        ChildProcess copy;
+
+        ASSERT_TRUE(installInOwnProcess(copy, other, second));
+        EXPECT_TRUE(copy.waitForProcessToFinish(20000));
+        EXPECT_EQ(copy.getExitCode(), 0u);
+        EXPECT_EQ(snapshotOf(other), snapshotOfArchive(bundleArchive("2")));
+        EXPECT_TRUE(holder.process.isRunning()) << "the other copy was at work all along";
+
+        holder.process.kill();
+        holder.process.waitForProcessToFinish(5000);
+    }
+
+    // Two installs at once, one in each folder.
+    ChildProcess copies[2];
+    ASSERT_TRUE(installInOwnProcess(copies[0], folders[0], first));
+    ASSERT_TRUE(installInOwnProcess(copies[1], folders[1], second));
+    for (auto& copy : copies)
+    {
+        EXPECT_TRUE(copy.waitForProcessToFinish(20000));
+        EXPECT_EQ(copy.getExitCode(), 0u);
+    }
+    EXPECT_EQ(snapshotOf(folders[0]), snapshotOfArchive(bundleArchive("1")));
+    EXPECT_EQ(snapshotOf(folders[1]), snapshotOfArchive(bundleArchive("2")));
+}
+
 namespace
 {
 // A file opened by this process the way another program would hold it: read without sharing deletion
