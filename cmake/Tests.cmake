@@ -85,6 +85,7 @@ vel_add_python_test(pe_versions_match_pefile check_pe_versions.py
 
 # The real program, clicked and photographed:
 #   e2e_window            title, size, squareness, closing, two copies side by side
+#   e2e_resize            on a wide screen, the grip stops where the window meets the screen's edge
 #   e2e_hostile_settings  starts at once whatever the settings file holds, and leaves it and the disk alone
 #   e2e_install           installs and removes bundles when its boxes and INSTALL are clicked
 #   e2e_screen            a lit, versioned box after an install; a result view that names a failed format
@@ -95,6 +96,7 @@ vel_add_python_test(pe_versions_match_pefile check_pe_versions.py
 #   e2e_links             links never run a program named like their address, even after the folder
 #                         dialog opened in a folder that holds one
 vel_add_e2e_test(e2e_window           window_test.sh)
+vel_add_e2e_test(e2e_resize           resize_test.sh)
 vel_add_e2e_test(e2e_hostile_settings hostile_settings_test.sh TIMEOUT 240)
 vel_add_e2e_test(e2e_install          install_test.sh)
 vel_add_e2e_test(e2e_screen           screen_test.sh)
