@@ -90,16 +90,16 @@ void vel_installerApplication::MainWindow::moved()
 // The limits are only set, not applied: a window that is larger already is not shrunk here.
 void vel_installerApplication::MainWindow::fitLimitsToDisplay()
 {
-    auto* constrainer = getConstrainer();
+    auto* sizeLimits = getConstrainer();
 
-    if (constrainer == nullptr)
+    if (sizeLimits == nullptr)
         return;
 
     const int drawable = WindowLimits::drawableSide(Desktop::getInstance().getDisplays().displays);
     const auto room = WindowLimits::clientRoomOf(*this);
     const int side = room ? WindowLimits::largestSquareSide(*room, drawable) : drawable;
     const auto frame = getPeer() != nullptr ? getPeer()->getFrameSize() : BorderSize<int>();
-    constrainer->setSizeLimits(0, 0, side + frame.getLeftAndRight(), side + frame.getTopAndBottom());
+    sizeLimits->setSizeLimits(0, 0, side + frame.getLeftAndRight(), side + frame.getTopAndBottom());
 }
 
 void vel_installerApplication::MainWindow::closeButtonPressed()

@@ -85,7 +85,8 @@ vel_add_python_test(pe_versions_match_pefile check_pe_versions.py
 
 # The real program, clicked and photographed:
 #   e2e_window            title, size, squareness, closing, two copies side by side
-#   e2e_resize            on a wide screen, the grip stops where the window meets the screen's edge
+#   e2e_resize            on a wide screen, the grip stops where the window meets the screen's edge;
+#                         a window made smaller from outside is drawn for its new size
 #   e2e_hostile_settings  starts at once whatever the settings file holds, and leaves it and the disk alone
 #   e2e_install           installs and removes bundles when its boxes and INSTALL are clicked
 #   e2e_screen            a lit, versioned box after an install; a result view that names a failed format

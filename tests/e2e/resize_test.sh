@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Resizing on a wide screen (1600 x 900): the painted grip dragged far down-right stops where the
-# window's frame meets the edge of the screen, with the grip still on the screen to drag it back. The
-# Linux program, or with a Wine prefix given, the Windows one under Wine.
+# window's frame meets the edge of the screen, with the grip still on the screen to drag it back; and a
+# window made larger and then smaller again from outside is drawn for its new size. The Linux program,
+# or with a Wine prefix given, the Windows one under Wine.
 # Usage: resize_test.sh PROGRAM [WINE_PREFIX]
 set -euo pipefail
 program=$1 prefix=${2:-}
@@ -26,6 +27,8 @@ else
     mkdir -p "$WINEPREFIX"
     start_installer "$program"
 fi
+
+photograph start
 
 # Prints "RIGHT BOTTOM", the outer edges of window $1 with its frame, on the screen.
 outer_edges() {
@@ -56,5 +59,35 @@ drag_grip "$window" -200 -200
 size=$(settled_size "$window")
 [ "${size%x*}" = "${size#*x}" ] && [ "${size%x*}" -lt "$side" ] \
     || fail "dragging the grip back by (-200, -200) left the client at $size, from ${side}x$side"
+
+# Made 700 x 700 and then 600 x 600 from outside, as a frame drag does: INSTALL, SELECT ALL and the grip
+# are drawn where a 600 x 600 window has them, as at the start. The window is redrawn when the program
+# has caught up, so the check waits for it.
+client_is() {
+    [ "$(client_size "$1")" = "$2" ]
+}
+
+# Whether INSTALL, SELECT ALL and the grip in the window now look as in the start's picture; sets
+# mismatch to the first that does not.
+drawn_as_at_start() {
+    local part x y w h region changed
+    shot now
+    for part in "INSTALL|830 725 140 170" "SELECT_ALL|800 215 130 60" "grip|940 940 60 60"; do
+        read -r x y w h <<< "${part#*|}"
+        region="$((w * 6 / 10))x$((h * 6 / 10))+$((x * 6 / 10))+$((y * 6 / 10))"
+        changed=$(differing "$e2e_work/start.png" "$e2e_work/now.png" "$region")
+        if [ "$changed" -gt 20 ]; then
+            mismatch="${part%%|*} differs from the start in $changed pixels"
+            return 1
+        fi
+    done
+}
+
+for side in 700 600; do
+    xdotool windowsize "$window" "$side" "$side"
+    eventually client_is "$window" "${side}x$side" || fail "the window did not become $side x $side"
+    photograph "outside_$side"
+done
+eventually drawn_as_at_start || fail "after 700 then 600 from outside: $mismatch"
 
 echo "resizing on a wide screen as expected"
