@@ -80,7 +80,7 @@ void SquareWindow::keepSquare(ResizableWindow& window)
 
 namespace
 {
-const wchar_t* const framedProcProperty = L"vel_installer.framedWindowProc";
+const wchar_t* const frameworkProcProperty = L"vel_installer.frameworkWindowProc";
 
 // Under Wine the X window manager has already resized the window when the program hears of the change.
 // What the framework's constrainer makes of it in WM_WINDOWPOSCHANGING is taken as the window's size,
@@ -89,16 +89,16 @@ const wchar_t* const framedProcProperty = L"vel_installer.framedWindowProc";
 // framework has seen them.
 LRESULT CALLBACK keepManagersBounds(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto framed = reinterpret_cast<WNDPROC>(GetPropW(window, framedProcProperty));
+    const auto frameworkProc = reinterpret_cast<WNDPROC>(GetPropW(window, frameworkProcProperty));
 
-    if (framed == nullptr)
+    if (frameworkProc == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
 
     if (message == WM_WINDOWPOSCHANGING)
     {
         auto& position = *reinterpret_cast<WINDOWPOS*>(lParam);
         const auto given = position;
-        const auto result = CallWindowProcW(framed, window, message, wParam, lParam);
+        const auto result = CallWindowProcW(frameworkProc, window, message, wParam, lParam);
         position.x = given.x;
         position.y = given.y;
         position.cx = given.cx;
@@ -108,11 +108,11 @@ LRESULT CALLBACK keepManagersBounds(HWND window, UINT message, WPARAM wParam, LP
 
     if (message == WM_NCDESTROY)
     {
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(framed));
-        RemovePropW(window, framedProcProperty);
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frameworkProc));
+        RemovePropW(window, frameworkProcProperty);
     }
 
-    return CallWindowProcW(framed, window, message, wParam, lParam);
+    return CallWindowProcW(frameworkProc, window, message, wParam, lParam);
 }
 } // namespace
 
@@ -125,10 +125,11 @@ void SquareWindow::keepSquare(ResizableWindow& window)
     auto* peer = window.getPeer();
     const auto handle = peer != nullptr ? static_cast<HWND>(peer->getNativeHandle()) : nullptr;
 
-    if (handle == nullptr || GetPropW(handle, framedProcProperty) != nullptr)
+    if (handle == nullptr || GetPropW(handle, frameworkProcProperty) != nullptr)
         return;
 
-    SetPropW(handle, framedProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(handle, GWLP_WNDPROC)));
+    SetPropW(handle, frameworkProcProperty,
+             reinterpret_cast<HANDLE>(GetWindowLongPtrW(handle, GWLP_WNDPROC)));
     SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&keepManagersBounds));
 }
 

@@ -21,6 +21,9 @@ if [ -n "$prefix" ]; then
     slack=2
     source "$here/wine_env.sh"
     export WINEPREFIX=$prefix
+    # A Wine server left from the test before still knows that test's screen, and would tell the program
+    # of it: wait until it has gone, so that the program sees this wide one.
+    wineserver --wait
     start_installer wine "$program"
 else
     export WINEPREFIX="$e2e_work/prefix"
@@ -89,5 +92,9 @@ for side in 700 600; do
     photograph "outside_$side"
 done
 eventually drawn_as_at_start || fail "after 700 then 600 from outside: $mismatch"
+
+# Closed, it ends with exit code 0; under Wine its server is let go before the next test's screen.
+stop_installer
+[ -z "$prefix" ] || wineserver --wait
 
 echo "resizing on a wide screen as expected"
