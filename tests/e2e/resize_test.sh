@@ -63,6 +63,18 @@ size=$(settled_size "$window")
 [ "${size%x*}" = "${size#*x}" ] && [ "${size%x*}" -lt "$side" ] \
     || fail "dragging the grip back by (-200, -200) left the client at $size, from ${side}x$side"
 
+# Asked by the window manager for far more than the screen holds, the Linux program's window is given
+# no more than fits it, frame included: the window's size hints say so. Under Wine the manager sizes the
+# window as it is asked, whatever the program wants.
+if [ -z "$prefix" ]; then
+    xdotool windowsize "$window" 3000 3000
+    size=$(settled_size "$window")
+    read -r frame_left frame_right frame_top frame_bottom < <(frame_extents "$window")
+    [ "${size%x*}" = "${size#*x}" ] || fail "asked for 3000 x 3000 from outside, the client is $size"
+    [ $((${size#*x} + frame_top + frame_bottom)) -le "$screen_h" ] \
+        || fail "asked for 3000 x 3000 from outside, the client became $size, too high for the screen with its frame"
+fi
+
 # Made 700 x 700 and then 600 x 600 from outside, as a frame drag does: INSTALL, SELECT ALL and the grip
 # are drawn where a 600 x 600 window has them, as at the start. The window is redrawn when the program
 # has caught up, so the check waits for it.
