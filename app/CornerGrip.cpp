@@ -1,5 +1,7 @@
 #include "app/CornerGrip.h"
 
+#include "app/WindowLimits.h"
+
 using namespace juce;
 
 CornerGrip::CornerGrip(ResizableWindow& resizedWindow) : window(resizedWindow)
@@ -17,10 +19,21 @@ Rectangle<int> CornerGrip::boundsIn(Rectangle<int> client)
 // The constrainer is asked about the client area itself, not the frame around it: the frame that the
 // system draws is no part of the square.
 Rectangle<int> CornerGrip::draggedBounds(ComponentBoundsConstrainer& constrainer, Rectangle<int> start,
-                                         Point<int> by, Rectangle<int> screen)
+                                         Point<int> by, std::optional<Rectangle<int>> room)
 {
     auto bounds = start.withSize(jmax(1, start.getWidth() + by.x), jmax(1, start.getHeight() + by.y));
-    constrainer.checkBounds(bounds, start, screen, false, false, true, true);
+    constrainer.checkBounds(bounds, start, Desktop::getInstance().getDisplays().getTotalBounds(true), false,
+                            false, true, true);
+
+    if (!room)
+        return bounds;
+
+    const int roomSide = jmin(room->getRight() - bounds.getX(), room->getBottom() - bounds.getY());
+    const int largest = jmax(jmin(start.getWidth(), start.getHeight()), roomSide);
+
+    if (bounds.getWidth() > largest || bounds.getHeight() > largest)
+        bounds.setSize(largest, largest);
+
     return bounds;
 }
 
@@ -33,6 +46,7 @@ void CornerGrip::parentSizeChanged()
 void CornerGrip::mouseDown(const MouseEvent&)
 {
     boundsAtPress = window.getBounds();
+    roomAtPress = WindowLimits::clientRoomOf(window);
 
     if (auto* constrainer = window.getConstrainer())
         constrainer->resizeStart();
@@ -43,8 +57,7 @@ void CornerGrip::mouseDrag(const MouseEvent& event)
     const Point<int> by(event.getDistanceFromDragStartX(), event.getDistanceFromDragStartY());
 
     if (auto* constrainer = window.getConstrainer())
-        window.setBounds(draggedBounds(*constrainer, boundsAtPress, by,
-                                       Desktop::getInstance().getDisplays().getTotalBounds(true)));
+        window.setBounds(draggedBounds(*constrainer, boundsAtPress, by, roomAtPress));
 }
 
 void CornerGrip::mouseUp(const MouseEvent&)

@@ -4,19 +4,39 @@ using namespace juce;
 
 namespace WindowLimits
 {
-int largestSide(const Array<Displays::Display>& displays)
+int drawableSide(const Array<Displays::Display>& displays)
 {
-    constexpr int drawableSide = 16384;
-    int displaySide = 0;
+    constexpr int drawableOnScreen = 16384;
     double finestScale = 1.0;
 
     for (const auto& display : displays)
-    {
-        displaySide = jmax(displaySide, display.totalArea.getWidth(), display.totalArea.getHeight());
         finestScale = jmax(finestScale, display.scale);
-    }
 
-    const auto drawable = (int) ((double) drawableSide / finestScale);
-    return displaySide > 0 ? jmin(displaySide, drawable) : drawable;
+    return (int) ((double) drawableOnScreen / finestScale);
+}
+
+Rectangle<int> clientRoom(Rectangle<int> workArea, BorderSize<int> frame)
+{
+    return frame.subtractedFrom(workArea);
+}
+
+int largestSquareSide(Rectangle<int> room, int drawable)
+{
+    return jmax(1, jmin(room.getWidth(), room.getHeight(), drawable));
+}
+
+std::optional<Rectangle<int>> clientRoomOf(Component& window)
+{
+    const auto& displays = Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect(window.getScreenBounds());
+
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    const auto* peer = window.getPeer();
+    return clientRoom(display->userArea, peer != nullptr ? peer->getFrameSize() : BorderSize<int>());
 }
 } // namespace WindowLimits

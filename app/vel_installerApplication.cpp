@@ -55,9 +55,9 @@ vel_installerApplication::MainWindow::MainWindow(String name)
     setResizable(true, true);
 
     // The framework creates the window's constrainer only together with size limits. There is no
-    // minimum; the maximum is what the drawing can hold.
-    const int largest = WindowLimits::largestSide(Desktop::getInstance().getDisplays().displays);
-    setResizeLimits(0, 0, largest, largest);
+    // minimum; the maximum follows the window's display (fitLimitsToDisplay).
+    const int drawable = WindowLimits::drawableSide(Desktop::getInstance().getDisplays().displays);
+    setResizeLimits(0, 0, drawable, drawable);
     getConstrainer()->setFixedAspectRatio(1.0);
 
     // The framework's own grip stays hidden under the system's title bar: ours goes over the painted one.
@@ -68,7 +68,38 @@ vel_installerApplication::MainWindow::MainWindow(String name)
     centreWithSize(getWidth(), getHeight());
     addToDesktop();
     SquareWindow::keepSquare(*this);
+    fitLimitsToDisplay();
     setVisible(true);
+}
+
+void vel_installerApplication::MainWindow::resized()
+{
+    DocumentWindow::resized();
+    fitLimitsToDisplay();
+}
+
+void vel_installerApplication::MainWindow::moved()
+{
+    DocumentWindow::moved();
+    fitLimitsToDisplay();
+}
+
+// The largest square client area whose window fits the work area of its display, and that the drawing
+// can hold. The framework reads the constrainer's limits as the size of the whole window, frame and all
+// (the system's frame drag and, on X11, the window manager's size hints), so the frame is added back.
+// The limits are only set, not applied: a window that is larger already is not shrunk here.
+void vel_installerApplication::MainWindow::fitLimitsToDisplay()
+{
+    auto* sizeLimits = getConstrainer();
+
+    if (sizeLimits == nullptr)
+        return;
+
+    const int drawable = WindowLimits::drawableSide(Desktop::getInstance().getDisplays().displays);
+    const auto room = WindowLimits::clientRoomOf(*this);
+    const int side = room ? WindowLimits::largestSquareSide(*room, drawable) : drawable;
+    const auto frame = getPeer() != nullptr ? getPeer()->getFrameSize() : BorderSize<int>();
+    sizeLimits->setSizeLimits(0, 0, side + frame.getLeftAndRight(), side + frame.getTopAndBottom());
 }
 
 void vel_installerApplication::MainWindow::closeButtonPressed()

@@ -25,8 +25,14 @@ public:
     public:
         explicit MainWindow(juce::String name);
         void closeButtonPressed() override;
+        void resized() override;
+
+    protected:
+        void moved() override;
 
     private:
+        void fitLimitsToDisplay();
+
         std::unique_ptr<CornerGrip> cornerGrip;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)

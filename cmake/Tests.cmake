@@ -55,6 +55,7 @@ vel_add_python_test(pe_versions_match_pefile check_pe_versions.py
 
 # The real program, clicked and photographed (each script says what it checks).
 vel_add_e2e_test(e2e_window           window_test.sh)
+vel_add_e2e_test(e2e_resize           resize_test.sh)
 vel_add_e2e_test(e2e_hostile_settings hostile_settings_test.sh TIMEOUT 240)
 vel_add_e2e_test(e2e_install          install_test.sh)
 vel_add_e2e_test(e2e_screen           screen_test.sh)

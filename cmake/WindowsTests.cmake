@@ -27,6 +27,7 @@ set(VEL_LINUX_BUILD_DIR "${CMAKE_SOURCE_DIR}/build" CACHE PATH "The Linux build 
 vel_add_script_test(wine_install     e2e/wine_install_test.sh "$<TARGET_FILE:vel_installer>"
     "$<TARGET_FILE:pe_version_judges>" "${vel_wine_prefix}" ${VEL_PAYLOAD_FILES})
 vel_add_script_test(wine_window      e2e/wine_window_test.sh "$<TARGET_FILE:vel_installer>" "${vel_wine_prefix}")
+vel_add_script_test(wine_resize      e2e/resize_test.sh "$<TARGET_FILE:vel_installer>" "${vel_wine_prefix}")
 vel_add_script_test(wine_repaints    e2e/wine_repaint_test.sh "$<TARGET_FILE:repaint_probe>" "${vel_wine_prefix}")
 vel_add_script_test(wine_hostile_settings e2e/wine_hostile_settings_test.sh "$<TARGET_FILE:vel_installer>"
     "${vel_wine_prefix}")
@@ -34,8 +35,8 @@ vel_add_python_test(wine_pe_versions windows/check_wine_versions.py
     "$<TARGET_FILE:pe_version_judges>" "${VEL_PE_FIXTURE_DIR}")
 vel_add_script_test(wine_text_sizes  e2e/wine_text_test.sh "${VEL_LINUX_BUILD_DIR}/text_probe"
     "$<TARGET_FILE:text_probe>" "${vel_wine_prefix}")
-set_tests_properties(wine_install wine_window wine_hostile_settings wine_repaints wine_pe_versions wine_text_sizes
-    PROPERTIES
+set_tests_properties(wine_install wine_window wine_resize wine_hostile_settings wine_repaints wine_pe_versions
+    wine_text_sizes PROPERTIES
     FIXTURES_REQUIRED wine_prefix
     ENVIRONMENT "WINEPREFIX=${vel_wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
     RUN_SERIAL TRUE

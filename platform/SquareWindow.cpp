@@ -1,8 +1,12 @@
 #include "platform/SquareWindow.h"
 
+#include "platform/WineRepaints.h"
+
 #if JUCE_LINUX || JUCE_BSD
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#elif JUCE_WINDOWS
+#include <windows.h>
 #endif
 
 using namespace juce;
@@ -70,6 +74,63 @@ void SquareWindow::keepSquare(ResizableWindow& window)
 {
     window.addComponentListener(&aspectHintKeeper);
     setSquareAspectHint(window);
+}
+
+#elif JUCE_WINDOWS
+
+namespace
+{
+const wchar_t* const frameworkProcProperty = L"vel_installer.frameworkWindowProc";
+
+// Under Wine the X window manager has already resized the window when the program hears of the change.
+// What the framework's constrainer makes of it in WM_WINDOWPOSCHANGING is taken as the window's size,
+// but never reaches the X window: the window would be drawn for one size and shown at another, cut off
+// when it was made smaller. So the size and place that the manager gave are put back after the
+// framework has seen them.
+LRESULT CALLBACK keepManagersBounds(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto frameworkProc = reinterpret_cast<WNDPROC>(GetPropW(window, frameworkProcProperty));
+
+    if (frameworkProc == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+
+    if (message == WM_WINDOWPOSCHANGING)
+    {
+        auto& position = *reinterpret_cast<WINDOWPOS*>(lParam);
+        const auto given = position;
+        const auto result = CallWindowProcW(frameworkProc, window, message, wParam, lParam);
+        position.x = given.x;
+        position.y = given.y;
+        position.cx = given.cx;
+        position.cy = given.cy;
+        return result;
+    }
+
+    if (message == WM_NCDESTROY)
+    {
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frameworkProc));
+        RemovePropW(window, frameworkProcProperty);
+    }
+
+    return CallWindowProcW(frameworkProc, window, message, wParam, lParam);
+}
+} // namespace
+
+void SquareWindow::keepSquare(ResizableWindow& window)
+{
+    // On Windows itself the system asks the window's constrainer during every resize.
+    if (!WineRepaints::underWine())
+        return;
+
+    auto* peer = window.getPeer();
+    const auto handle = peer != nullptr ? static_cast<HWND>(peer->getNativeHandle()) : nullptr;
+
+    if (handle == nullptr || GetPropW(handle, frameworkProcProperty) != nullptr)
+        return;
+
+    SetPropW(handle, frameworkProcProperty,
+             reinterpret_cast<HANDLE>(GetWindowLongPtrW(handle, GWLP_WNDPROC)));
+    SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&keepManagersBounds));
 }
 
 #else

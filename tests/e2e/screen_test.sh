@@ -7,7 +7,8 @@ set -euo pipefail
 program=$1
 source "$(dirname "$0")/x_session.sh"
 
-start_display
+# Tall enough for the 1000 x 1000 window below with its frame: the window stays within the screen.
+start_display 1280x1100
 common_of() { echo "$1/drive_c/Program Files/Common Files"; }
 
 # Installing CLAP: the success view, then at the next start a lit CLAP box with its version.

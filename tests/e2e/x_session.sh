@@ -17,10 +17,12 @@ fail() {
     exit 1
 }
 
-# Starts Xvfb on a free display and openbox on it; exports DISPLAY.
+# Starts Xvfb on a free display, with a screen of $1 ("WIDTHxHEIGHT", by default 1280x1024), and openbox
+# on it; exports DISPLAY.
 start_display() {
+    local screen=${1:-1280x1024}
     exec 5> "$e2e_work/display"
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp > "$e2e_work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${screen}x24" -nolisten tcp > "$e2e_work/xvfb.log" 2>&1 &
     e2e_pids+=($!)
     local tries=0
     while [ ! -s "$e2e_work/display" ]; do
@@ -89,6 +91,11 @@ settled_size() {
         previous=$current
         tries=$((tries + 1)); [ $tries -lt 30 ] || { echo "$current"; return; }
     done
+}
+
+# Prints "LEFT RIGHT TOP BOTTOM", the widths of the frame that the window manager draws around window $1.
+frame_extents() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/^.* = //p' | tr -d ','
 }
 
 # Saves a screenshot of a window's client area to $2.
@@ -266,22 +273,36 @@ expect_face_rests_after_release_off() {
     wait_for_pixel "$window" "$x" "$y" "$rest" "face after a release off it"
 }
 
-# Drags the grip that the main screen paints in the bottom-right corner of window $1's client area by
-# (+100, +60) with the real pointer; fails unless the client area ends up square and larger than before.
-expect_grip_drag_squares() {
-    local window=$1 before size side left top from_x from_y step
-    before=$(settled_size "$window")
-    side=${before%x*}
-    read -r left top < <(client_position "$window")
-    # The grip's corner dot is centred 1.5 u in from the right and the bottom edge, u = side / 100.
-    from_x=$((left + side - side * 15 / 1000)); from_y=$((top + side - side * 15 / 1000))
+# Prints "X Y", the grip's corner dot on the screen for window $1: centred 1.5 u in from the right and the
+# bottom edge of its square client area, u = side / 100.
+grip_on_screen() {
+    local side left top
+    side=$(client_size "$1"); side=${side%x*}
+    read -r left top < <(client_position "$1")
+    echo $((left + side - side * 15 / 1000)) $((top + side - side * 15 / 1000))
+}
+
+# Drags the grip that the main screen paints in the bottom-right corner of window $1 by ($2, $3) with the
+# real pointer, in ten steps.
+drag_grip() {
+    local window=$1 dx=$2 dy=$3 from_x from_y step
+    read -r from_x from_y < <(grip_on_screen "$window")
     xdotool mousemove "$from_x" "$from_y"
     eventually window_is_steady "$window" || fail "the window did not settle under the pointer"
     xdotool mousedown 1; sleep 0.2
     for step in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove $((from_x + step * 10)) $((from_y + step * 6)); sleep 0.05
+        xdotool mousemove $((from_x + step * dx / 10)) $((from_y + step * dy / 10)); sleep 0.05
     done
     xdotool mouseup 1
+}
+
+# Drags the grip that the main screen paints in the bottom-right corner of window $1's client area by
+# (+100, +60) with the real pointer; fails unless the client area ends up square and larger than before.
+expect_grip_drag_squares() {
+    local window=$1 before size side
+    before=$(settled_size "$window")
+    side=${before%x*}
+    drag_grip "$window" 100 60
     size=$(settled_size "$window")
     [ "${size%x*}" = "${size#*x}" ] || fail "after dragging the painted grip by (+100, +60) the client is $size"
     [ "${size%x*}" -gt "$side" ] || fail "dragging the painted grip did not enlarge the window: $before, then $size"
