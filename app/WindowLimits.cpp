@@ -36,7 +36,15 @@ std::optional<Rectangle<int>> clientRoomOf(Component& window)
     if (display == nullptr)
         return std::nullopt;
 
-    const auto* peer = window.getPeer();
-    return clientRoom(display->userArea, peer != nullptr ? peer->getFrameSize() : BorderSize<int>());
+    return clientRoom(display->userArea, frameOf(window));
+}
+
+BorderSize<int> frameOf(const Component& window)
+{
+    if (const auto* peer = window.getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+
+    return {};
 }
 } // namespace WindowLimits

@@ -19,6 +19,9 @@ juce::Rectangle<int> clientRoom(juce::Rectangle<int> workArea, juce::BorderSize<
 // The side of the largest square client area that fits `room`, and never more than `drawable`.
 int largestSquareSide(juce::Rectangle<int> room, int drawable);
 
+// The frame that the system draws around a top-level window; none while the system has not told it.
+juce::BorderSize<int> frameOf(const juce::Component& window);
+
 // The client room in the work area of the display that a top-level window is on (the main display when
 // it is on none), less the frame that the system draws around the window; none when no display is known.
 std::optional<juce::Rectangle<int>> clientRoomOf(juce::Component& window);

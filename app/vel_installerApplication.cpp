@@ -98,7 +98,7 @@ void vel_installerApplication::MainWindow::fitLimitsToDisplay()
     const int drawable = WindowLimits::drawableSide(Desktop::getInstance().getDisplays().displays);
     const auto room = WindowLimits::clientRoomOf(*this);
     const int side = room ? WindowLimits::largestSquareSide(*room, drawable) : drawable;
-    const auto frame = getPeer() != nullptr ? getPeer()->getFrameSize() : BorderSize<int>();
+    const auto frame = WindowLimits::frameOf(*this);
     sizeLimits->setSizeLimits(0, 0, side + frame.getLeftAndRight(), side + frame.getTopAndBottom());
 }
 
