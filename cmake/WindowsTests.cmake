@@ -59,6 +59,7 @@ add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FR
 add_executable(windows_disk_tests
     tests/windows/BundleWindowsTest.cpp
     tests/windows/BundleOutsideWindowsTest.cpp
+    tests/windows/DeepBundleWindowsTest.cpp
     tests/windows/MachineWindowsTest.cpp
     tests/windows/SupportMailWindowsTest.cpp
     tests/windows/WindowsPathWindowsTest.cpp
