@@ -569,3 +569,46 @@ TEST(WindowsHeldOpen, APlugInLoadedInALeftoverWaitsWithItsAttributesUntilItIsRel
     EXPECT_EQ(workingNamesIn(folder), StringArray());
     EXPECT_EQ(snapshotOf(bundle), bundleBefore);
 }
+
+// A rename never replaces what has the new name: whatever appeared there meanwhile (another program's
+// file, a bundle put in place) stays, and so does the item that was to be renamed.
+TEST(WindowsRename, ARenameOntoATakenNameIsRefusedAndBothItemsStayAsTheyWere)
+{
+    const struct
+    {
+        const char* label;
+        bool fromFolder, toFolder, intoOtherFolder;
+    } cases[] = {
+        {"a file onto a file", false, false, false},
+        {"a file onto a folder", false, true, false},
+        {"a folder onto a file", true, false, false},
+        {"a folder onto a folder", true, true, false},
+        {"a file onto a file in another folder", false, false, true},
+        {"a folder onto a folder in another folder", true, true, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        // A file, or a folder holding one, at the path.
+        const auto itemAt = [&](const String& path, bool asFolder)
+        {
+            const MemoryBlock text(path.toRawUTF8(), path.getNumBytesAsUTF8());
+            return asFolder ? scratch.write(path + "/inside.txt", text).getParentDirectory()
+                            : scratch.write(path, text);
+        };
+        const auto into = scratch.folder.getChildFile(c.intoOtherFolder ? "there" : "here");
+        const auto from = itemAt("here/from", c.fromFolder);
+        const auto taken = itemAt(into.getFileName() + "/to", c.toFolder);
+        const auto before = snapshotOf(scratch.folder);
+
+        EXPECT_FALSE(renameItem(from, taken));
+        EXPECT_EQ(snapshotOf(scratch.folder), before);
+
+        // The same rename onto a free name goes through.
+        EXPECT_TRUE(renameItem(from, into.getChildFile("free")));
+        EXPECT_TRUE(isPresent(into.getChildFile("free")));
+        EXPECT_FALSE(isPresent(from));
+    }
+}
