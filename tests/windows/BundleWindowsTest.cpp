@@ -13,6 +13,8 @@
 #include "tests/windows/WindowsScratch.h"
 
 #include <algorithm>
+#include <memory>
+#include <thread>
 #include <windows.h>
 
 using namespace juce;
@@ -610,5 +612,97 @@ TEST(WindowsRename, ARenameOntoATakenNameIsRefusedAndBothItemsStayAsTheyWere)
         EXPECT_TRUE(renameItem(from, into.getChildFile("free")));
         EXPECT_TRUE(isPresent(into.getChildFile("free")));
         EXPECT_FALSE(isPresent(from));
+    }
+}
+
+namespace
+{
+// How a copy of the installer that holds the lock of an install folder goes away without letting go
+// of it: killed, or with the thread that took it ended.
+enum class HolderEnd
+{
+    processKilled,
+    threadEnded
+};
+
+// Holds the lock of the bundle's folder until it ends as `how` says.
+struct LockHolder
+{
+    HolderEnd how;
+    std::unique_ptr<OtherCopy> process;
+    std::unique_ptr<BundleLock> lock; // taken on the holding thread, given up by nobody
+    std::thread thread;
+    WaitableEvent took, end;
+
+    LockHolder(HolderEnd h, const File& bundle) : how(h)
+    {
+        if (how == HolderEnd::processKilled)
+        {
+            process = std::make_unique<OtherCopy>(bundle, BundleInstaller::lockWaitMillis * 10);
+            return;
+        }
+
+        thread = std::thread(
+            [this, folder = bundle.getParentDirectory()]
+            {
+                lock = std::make_unique<BundleLock>(OpenFolder::open(folder), 0);
+                took.signal();
+                end.wait(); // and the thread ends with the lock taken
+            });
+    }
+
+    bool holds()
+    {
+        return how == HolderEnd::processKilled ? process->holds() : (took.wait(), lock->isHeld());
+    }
+
+    void endIt()
+    {
+        if (how == HolderEnd::processKilled)
+        {
+            process->process.kill();
+            process->process.waitForProcessToFinish(5000);
+        }
+        else
+        {
+            end.signal();
+            thread.join();
+        }
+    }
+
+    ~LockHolder()
+    {
+        if (thread.joinable() || (process != nullptr && process->process.isRunning()))
+            endIt();
+    }
+};
+} // namespace
+
+// A copy killed while this one waits for the lock leaves it abandoned: this copy takes it then and
+// goes on, instead of failing as if the dead copy still worked.
+TEST(WindowsTwoCopies, ALockAbandonedWhileThisCopyWaitsIsTakenAndTheInstallGoesOn)
+{
+    for (const auto how : {HolderEnd::processKilled, HolderEnd::threadEnded})
+    {
+        SCOPED_TRACE(how == HolderEnd::processKilled ? "a copy killed" : "a thread ended holding it");
+        Scratch scratch;
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto bundle = folder.getChildFile(vst3);
+        ASSERT_TRUE(install(folder, bundleArchive("1", true)));
+
+        LockHolder holder(how, bundle);
+        ASSERT_TRUE(holder.holds());
+        EXPECT_FALSE(BundleLock(OpenFolder::open(folder), 0).isHeld()) << "it holds the lock";
+
+        // The holder goes away a while after this copy began to wait, well before this copy gives up.
+        std::thread ender(
+            [&]
+            {
+                Thread::sleep(BundleInstaller::lockWaitMillis / 4);
+                holder.endIt();
+            });
+        EXPECT_TRUE(install(folder, bundleArchive("2")));
+        ender.join();
+        EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(bundleArchive("2")));
     }
 }
