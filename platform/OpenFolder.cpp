@@ -377,47 +377,132 @@ NTSTATUS kindAt(HANDLE folder, const std::wstring& name, UniqueHandle& item, Ope
     return status;
 }
 
-bool removeAllAt(HANDLE folder, const std::wstring& name, const Volume& where)
+// How many levels below the item a removal goes: the walks keep one handle open for each folder they
+// are in, and a deeper bundle is refused by the check before anything of it changes.
+constexpr size_t maxRemovalDepth = 256;
+
+// A folder that a walk is in: its handle, its name in the folder above, what lies inside it, and how
+// far the walk has got through that.
+struct WalkLevel
 {
-    if (!isPlainName(name))
-        return false;
+    UniqueHandle folder;
+    std::wstring name;
+    std::vector<std::wstring> names;
+    size_t next = 0;
+    bool complete = true; // everything inside seen (the check) or removed (the removal) so far
 
-    UniqueHandle item;
-    const auto status = openToRemove(folder, name, item);
+    bool isDone() const { return next == names.size(); }
+};
 
-    if (isMissing(status))
-        return true;
+// Enters an opened folder at the walk's bottom, listing it; false when its inside cannot be listed
+// completely or lies deeper than a walk goes (what can be listed is still walked).
+bool enter(std::vector<WalkLevel>& levels, UniqueHandle folder, const std::wstring& name)
+{
+    WalkLevel level;
+    level.folder = std::move(folder);
+    level.name = name;
+    level.complete = listAt(level.folder.handle, level.names);
 
-    if (!NT_SUCCESS(status))
-        return false;
-
-    const auto kind = whatIs(folder, item.handle, name);
-
-    // Wine's view of a unix link is its target, which must stay: the link stays with it.
-    if (kind == Opened::followed || kind == Opened::unknown)
-        return false;
-
-    if (kind == Opened::folder)
+    if (levels.size() == maxRemovalDepth && !level.names.empty())
     {
-        if (!sameVolume(item.handle, where))
-            return false;
-
-        std::vector<std::wstring> names;
-        bool complete = listAt(item.handle, names);
-
-        for (const auto& inside : names)
-            complete = removeAllAt(item.handle, inside, where) && complete;
-
-        if (!complete)
-            return false;
+        level.names.clear();
+        level.complete = false;
     }
 
+    const bool complete = level.complete;
+    levels.push_back(std::move(level));
+    return complete;
+}
+
+// The folder that holds the walk's next item: the bottom one, or where the walk started.
+HANDLE holderOf(const std::vector<WalkLevel>& levels, HANDLE start)
+{
+    return levels.empty() ? start : levels.back().folder.handle;
+}
+
+// Deletes an opened item and sees its name gone: the deletion happens as the handle closes, and another
+// program's handle can keep the name meanwhile.
+bool deleteAndConfirm(HANDLE folder, const std::wstring& name, UniqueHandle& item)
+{
     if (!deleteOpened(item.handle) || !item.close())
         return false;
 
-    // The deletion happens as the handle closes; another program's handle can keep the name meanwhile.
     UniqueHandle again;
     return isMissing(openAt(folder, name, lookAccess, FILE_OPEN, 0, again));
+}
+
+enum class Removal
+{
+    done,
+    failed,
+    folderToEmpty // opened; removed once everything inside is
+};
+
+// Removes one item that is no folder; a folder of the same volume is only opened, to be emptied first.
+Removal removeOrOpen(HANDLE folder, const std::wstring& name, const Volume& where, UniqueHandle& item)
+{
+    if (!isPlainName(name))
+        return Removal::failed;
+
+    const auto status = openToRemove(folder, name, item);
+
+    if (isMissing(status))
+        return Removal::done;
+
+    if (!NT_SUCCESS(status))
+        return Removal::failed;
+
+    // Wine's view of a unix link is its target (followed), which must stay: the link stays with it.
+    switch (whatIs(folder, item.handle, name))
+    {
+    case Opened::folder:
+        return sameVolume(item.handle, where) ? Removal::folderToEmpty : Removal::failed;
+    case Opened::file:
+    case Opened::link:
+        return deleteAndConfirm(folder, name, item) ? Removal::done : Removal::failed;
+    case Opened::followed:
+    case Opened::unknown:
+        break;
+    }
+
+    return Removal::failed;
+}
+
+// Depth first without recursion, each folder removed once its inside is gone; what cannot go stays, and
+// the rest goes all the same.
+bool removeAllAt(HANDLE start, const std::wstring& name, const Volume& where)
+{
+    std::vector<WalkLevel> levels;
+    UniqueHandle item;
+    auto removal = removeOrOpen(start, name, where, item);
+    auto current = name;
+
+    for (;;)
+    {
+        if (removal == Removal::folderToEmpty)
+            enter(levels, std::move(item), current);
+        else if (levels.empty())
+            return removal == Removal::done;
+        else
+            levels.back().complete = removal == Removal::done && levels.back().complete;
+
+        while (!levels.empty() && levels.back().isDone())
+        {
+            auto finished = std::move(levels.back());
+            levels.pop_back();
+            const bool removed = finished.complete
+                                 && deleteAndConfirm(holderOf(levels, start), finished.name, finished.folder);
+
+            if (levels.empty())
+                return removed;
+
+            levels.back().complete = removed && levels.back().complete;
+        }
+
+        auto& level = levels.back();
+        current = level.names[level.next++];
+        removal = removeOrOpen(level.folder.handle, current, where, item);
+    }
 }
 
 // Whether a file may be deleted: one in use by another program that does not share deletion refuses
@@ -432,44 +517,67 @@ bool mayDeleteFileAt(HANDLE folder, const std::wstring& name)
            != statusSharingViolation;
 }
 
-bool mayRemoveAllAt(HANDLE folder, const std::wstring& name, const Volume& where)
+enum class Verdict
+{
+    removable,
+    refused,
+    folderToSee // opened; removable when everything inside is
+};
+
+Verdict verdictOn(HANDLE folder, const std::wstring& name, const Volume& where, UniqueHandle& item)
 {
     if (!isPlainName(name))
-        return false;
+        return Verdict::refused;
 
-    UniqueHandle item;
     const auto status = openToRemove(folder, name, item);
 
     if (isMissing(status))
-        return true;
+        return Verdict::removable;
 
     if (!NT_SUCCESS(status))
-        return false;
+        return Verdict::refused;
 
     switch (whatIs(folder, item.handle, name))
     {
     case Opened::link:
-        return true;
+        return Verdict::removable;
     case Opened::file:
-        return mayDeleteFileAt(folder, name);
+        return mayDeleteFileAt(folder, name) ? Verdict::removable : Verdict::refused;
     case Opened::folder:
-        break;
+        return sameVolume(item.handle, where) ? Verdict::folderToSee : Verdict::refused;
     case Opened::followed:
     case Opened::unknown:
-        return false;
+        break;
     }
 
-    // A folder whose inside cannot be seen cannot be emptied.
-    std::vector<std::wstring> names;
+    return Verdict::refused;
+}
 
-    if (!sameVolume(item.handle, where) || !listAt(item.handle, names))
-        return false;
+// Depth first without recursion; the first refusal ends it. A folder whose inside cannot be seen, or
+// lies deeper than a removal goes, cannot be emptied.
+bool mayRemoveAllAt(HANDLE start, const std::wstring& name, const Volume& where)
+{
+    std::vector<WalkLevel> levels;
+    UniqueHandle item;
+    auto verdict = verdictOn(start, name, where, item);
+    auto current = name;
 
-    for (const auto& inside : names)
-        if (!mayRemoveAllAt(item.handle, inside, where))
+    for (;;)
+    {
+        if (verdict == Verdict::refused
+            || (verdict == Verdict::folderToSee && !enter(levels, std::move(item), current)))
             return false;
 
-    return true;
+        while (!levels.empty() && levels.back().isDone())
+            levels.pop_back();
+
+        if (levels.empty())
+            return true;
+
+        auto& level = levels.back();
+        current = level.names[level.next++];
+        verdict = verdictOn(level.folder.handle, current, where, item);
+    }
 }
 
 FILETIME fileTimeOf(Time time)

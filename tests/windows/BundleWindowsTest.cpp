@@ -13,6 +13,8 @@
 #include "tests/windows/WindowsScratch.h"
 
 #include <algorithm>
+#include <memory>
+#include <thread>
 #include <windows.h>
 
 using namespace juce;
@@ -616,4 +618,139 @@ TEST(WindowsHeldOpen, APlugInLoadedInALeftoverWaitsWithItsAttributesUntilItIsRel
     BundleInstaller::settle(bundle);
     EXPECT_EQ(workingNamesIn(folder), StringArray());
     EXPECT_EQ(snapshotOf(bundle), bundleBefore);
+}
+
+// A rename never replaces what has the new name: whatever appeared there meanwhile (another program's
+// file, a bundle put in place) stays, and so does the item that was to be renamed.
+TEST(WindowsRename, ARenameOntoATakenNameIsRefusedAndBothItemsStayAsTheyWere)
+{
+    const struct
+    {
+        const char* label;
+        bool fromFolder, toFolder, intoOtherFolder;
+    } cases[] = {
+        {"a file onto a file", false, false, false},
+        {"a file onto a folder", false, true, false},
+        {"a folder onto a file", true, false, false},
+        {"a folder onto a folder", true, true, false},
+        {"a file onto a file in another folder", false, false, true},
+        {"a folder onto a folder in another folder", true, true, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        // A file, or a folder holding one, at the path.
+        const auto itemAt = [&](const String& path, bool asFolder)
+        {
+            const MemoryBlock text(path.toRawUTF8(), path.getNumBytesAsUTF8());
+            return asFolder ? scratch.write(path + "/inside.txt", text).getParentDirectory()
+                            : scratch.write(path, text);
+        };
+        const auto into = scratch.folder.getChildFile(c.intoOtherFolder ? "there" : "here");
+        const auto from = itemAt("here/from", c.fromFolder);
+        const auto taken = itemAt(into.getFileName() + "/to", c.toFolder);
+        const auto before = snapshotOf(scratch.folder);
+
+        EXPECT_FALSE(renameItem(from, taken));
+        EXPECT_EQ(snapshotOf(scratch.folder), before);
+
+        // The same rename onto a free name goes through.
+        EXPECT_TRUE(renameItem(from, into.getChildFile("free")));
+        EXPECT_TRUE(isPresent(into.getChildFile("free")));
+        EXPECT_FALSE(isPresent(from));
+    }
+}
+
+namespace
+{
+// How a copy of the installer that holds the lock of an install folder goes away without letting go
+// of it: killed, or with the thread that took it ended.
+enum class HolderEnd
+{
+    processKilled,
+    threadEnded
+};
+
+// Holds the lock of the bundle's folder until it ends as `how` says.
+struct LockHolder
+{
+    HolderEnd how;
+    std::unique_ptr<OtherCopy> process;
+    std::unique_ptr<BundleLock> lock; // taken on the holding thread, given up by nobody
+    std::thread thread;
+    WaitableEvent took, end;
+
+    LockHolder(HolderEnd h, const File& bundle) : how(h)
+    {
+        if (how == HolderEnd::processKilled)
+        {
+            process = std::make_unique<OtherCopy>(bundle, BundleInstaller::lockWaitMillis * 10);
+            return;
+        }
+
+        thread = std::thread(
+            [this, folder = bundle.getParentDirectory()]
+            {
+                lock = std::make_unique<BundleLock>(OpenFolder::open(folder), 0);
+                took.signal();
+                end.wait(); // and the thread ends with the lock taken
+            });
+    }
+
+    bool holds()
+    {
+        return how == HolderEnd::processKilled ? process->holds() : (took.wait(), lock->isHeld());
+    }
+
+    void endIt()
+    {
+        if (how == HolderEnd::processKilled)
+        {
+            process->process.kill();
+            process->process.waitForProcessToFinish(5000);
+        }
+        else
+        {
+            end.signal();
+            thread.join();
+        }
+    }
+
+    ~LockHolder()
+    {
+        if (thread.joinable() || (process != nullptr && process->process.isRunning()))
+            endIt();
+    }
+};
+} // namespace
+
+// A copy killed while this one waits for the lock leaves it abandoned: this copy takes it then and
+// goes on, instead of failing as if the dead copy still worked.
+TEST(WindowsTwoCopies, ALockAbandonedWhileThisCopyWaitsIsTakenAndTheInstallGoesOn)
+{
+    for (const auto how : {HolderEnd::processKilled, HolderEnd::threadEnded})
+    {
+        SCOPED_TRACE(how == HolderEnd::processKilled ? "a copy killed" : "a thread ended holding it");
+        Scratch scratch;
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto bundle = folder.getChildFile(vst3);
+        ASSERT_TRUE(install(folder, bundleArchive("1", true)));
+
+        LockHolder holder(how, bundle);
+        ASSERT_TRUE(holder.holds());
+        EXPECT_FALSE(BundleLock(OpenFolder::open(folder), 0).isHeld()) << "it holds the lock";
+
+        // The holder goes away a while after this copy began to wait, well before this copy gives up.
+        std::thread ender(
+            [&]
+            {
+                Thread::sleep(BundleInstaller::lockWaitMillis / 4);
+                holder.endIt();
+            });
+        EXPECT_TRUE(install(folder, bundleArchive("2")));
+        ender.join();
+        EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(bundleArchive("2")));
+    }
 }
