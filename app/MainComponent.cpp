@@ -1,6 +1,5 @@
 #include "app/MainComponent.h"
 
-#include "app/EmbeddedFormat.h"
 #include "core/BundleInstaller.h"
 #include "core/EulaText.h"
 #include "core/InstallerVersion.h"
@@ -14,6 +13,7 @@
 #include "platform/LinkOpener.h"
 #include "platform/MachineFolders.h"
 #include "platform/WindowsPath.h"
+#include "resources/EmbeddedFormat.h"
 #include "theme/ButtonFaces.h"
 #include "theme/Icons.h"
 #include "theme/Palette.h"
@@ -56,10 +56,6 @@ int pixel(float position)
 MainComponent::MainComponent()
 {
     LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
-
-    u = 9.0f;
-    uninstallMode = false;
-    installDone = false;
 
     const auto& formats = PluginFormat::all();
 
@@ -349,8 +345,11 @@ void MainComponent::modifierKeysChanged(const ModifierKeys& modifiers)
         repaint();
     }
 
-    // Ctrl, Alt and the fourth key change nothing but are a cue to look at the disk again.
-    for (const int key : {2, 4, 8})
+    // Ctrl, Alt and the fourth key (Command on a Mac; the framework names it only there) change nothing
+    // but are a cue to look at the disk again.
+    constexpr int fourthModifier = 8;
+
+    for (const int key : {(int) ModifierKeys::ctrlModifier, (int) ModifierKeys::altModifier, fourthModifier})
         if ((changed & key) != 0)
             repaint();
 

@@ -4,8 +4,8 @@
 #include "app/MainComponent.h"
 #include "app/WindowLimits.h"
 #include "core/InstallerVersion.h"
-#include "platform/SquareWindow.h"
-#include "platform/WineRepaints.h"
+#include "platform/window/SquareWindow.h"
+#include "platform/window/WineRepaints.h"
 
 using namespace juce;
 

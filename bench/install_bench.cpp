@@ -2,9 +2,9 @@
 // memory against other tools. "idle" only loads the program, for its baseline memory.
 #include <juce_core/juce_core.h>
 
-#include "app/EmbeddedFormat.h"
 #include "core/BundleInstaller.h"
 #include "core/PluginFormat.h"
+#include "resources/EmbeddedFormat.h"
 
 #include <cstdio>
 

@@ -3,10 +3,10 @@
 // version reader takes from the disk per paint. Prints figures and the goals as ratios of one run.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/EmbeddedFormat.h"
 #include "app/MainComponent.h"
 #include "core/BundleInstaller.h"
 #include "platform/PeFileVersion.h"
+#include "resources/EmbeddedFormat.h"
 
 #include <algorithm>
 #include <cstdio>

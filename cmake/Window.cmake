@@ -3,7 +3,7 @@
 # vel_resources: everything the program carries as bytes, with the per-format table of payloads and
 # icons. It needs no framework module beyond vel_core's, so a tool that installs needs no window.
 add_library(vel_resources STATIC
-    app/EmbeddedFormat.cpp
+    resources/EmbeddedFormat.cpp
     "${VEL_RESOURCE_DIR}/BinaryData.S")
 add_dependencies(vel_resources vel_payloads vel_typeface)
 target_include_directories(vel_resources PUBLIC "${VEL_RESOURCE_DIR}")
@@ -18,9 +18,9 @@ add_library(vel_window STATIC
     theme/ButtonFaces.cpp
     theme/Icons.cpp
     theme/Units.h
-    platform/SquareWindow.cpp
-    platform/WineRepaints.cpp
-    platform/FolderDialog.cpp
+    platform/window/SquareWindow.cpp
+    platform/window/WineRepaints.cpp
+    platform/window/FolderDialog.cpp
     app/MainComponent.cpp
     app/CornerGrip.cpp
     app/WindowLimits.cpp
@@ -62,5 +62,5 @@ if(WIN32)
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)
     target_link_libraries(vel_window PUBLIC PNG::PNG JPEG::JPEG)
-    target_include_directories(vel_window BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/platform/mingw")
+    target_include_directories(vel_window BEFORE PRIVATE "${CMAKE_SOURCE_DIR}/platform/window/mingw")
 endif()

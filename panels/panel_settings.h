@@ -3,7 +3,7 @@
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "platform/FolderDialog.h"
+#include "platform/window/FolderDialog.h"
 
 // Tells the owner that a format's folder was chosen: the settings key, then the folder's full path.
 using PathChangedCallback = std::function<void(const juce::String& key, const juce::String& path)>;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/FolderDialog.h"
 #include "platform/LinkOpener.h"
 #include "platform/ProgramOnPath.h"
+#include "platform/window/FolderDialog.h"
 #include "tests/FakeCommand.h"
 #include "tests/MessagePump.h"
 #include "tests/ProcessDescriptors.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/EmbeddedFormat.h"
 #include "core/BundleInstaller.h"
 #include "core/FormatStatus.h"
+#include "resources/EmbeddedFormat.h"
 #include "tests/PluginFiles.h"
 #include "tests/TempWinePrefix.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/EmbeddedFormat.h"
 #include "app/MainComponent.h"
 #include "core/BundleInstaller.h"
 #include "core/FormatStatus.h"
 #include "core/SettingsFile.h"
 #include "platform/MachineFolders.h"
+#include "resources/EmbeddedFormat.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/FolderSnapshot.h"
 #include "tests/TempWinePrefix.h"

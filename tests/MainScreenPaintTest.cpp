@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/EmbeddedFormat.h"
 #include "app/MainComponent.h"
 #include "core/BundleInstaller.h"
 #include "platform/PeFileVersion.h"
+#include "resources/EmbeddedFormat.h"
 #include "tests/PixelChecks.h"
 #include "tests/PluginFiles.h"
 #include "tests/PointerOnScreen.h"

@@ -3,11 +3,11 @@
 // open. Steps that need a process of their own run in bundle_tool.exe beside this program.
 #include <gtest/gtest.h>
 
-#include "app/EmbeddedFormat.h"
 #include "core/BundleInstaller.h"
 #include "core/PluginFormat.h"
 #include "platform/BundleLock.h"
 #include "platform/OpenFolder.h"
+#include "resources/EmbeddedFormat.h"
 #include "tests/FolderSnapshot.h"
 #include "tests/TestArchives.h"
 #include "tests/windows/WindowsScratch.h"

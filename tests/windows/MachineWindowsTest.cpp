@@ -3,7 +3,6 @@
 // through the system's version API.
 #include <gtest/gtest.h>
 
-#include "app/EmbeddedFormat.h"
 #include "core/BundleInstaller.h"
 #include "core/FormatStatus.h"
 #include "core/PluginFormat.h"
@@ -13,6 +12,7 @@
 #include "platform/PeFileVersion.h"
 #include "platform/RegularFile.h"
 #include "platform/WindowsPath.h"
+#include "resources/EmbeddedFormat.h"
 #include "tests/FileBytes.h"
 #include "tests/PluginFiles.h"
 #include "tests/windows/WindowsScratch.h"

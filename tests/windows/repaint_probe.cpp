@@ -1,7 +1,7 @@
 // repaint_probe: a window that changes colour, red to green, on each mouse click through the usual
 // repaint(), so a screenshot shows whether changes after the first frame reach the screen. With the
 // argument --without-flush it leaves out the Wine repaint flush, to show what that flush is for.
-#include "platform/WineRepaints.h"
+#include "platform/window/WineRepaints.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "app/EmbeddedFormat.h"
+#include "resources/EmbeddedFormat.h"
 
 #include "BinaryData.h"
 

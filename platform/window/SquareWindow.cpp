@@ -1,6 +1,6 @@
-#include "platform/SquareWindow.h"
+#include "platform/window/SquareWindow.h"
 
-#include "platform/WineRepaints.h"
+#include "platform/window/WineRepaints.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "platform/FolderDialog.h"
+#include "platform/window/FolderDialog.h"
 
 #include "platform/DialogStartFolder.h"
 #include "platform/ProgramOnPath.h"

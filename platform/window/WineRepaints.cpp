@@ -1,4 +1,4 @@
-#include "platform/WineRepaints.h"
+#include "platform/window/WineRepaints.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
