@@ -843,50 +843,126 @@ bool folderWillLoseItems(int folder)
     return errno == EACCES && fstat(folder, &info) == 0 && info.st_uid == geteuid();
 }
 
-bool removeAllAt(int folder, const std::string& name, const Mount& where)
+// A folder that a walk is in: its descriptor, the names it held when listed, and the next one to visit.
+// The walks keep these on a stack of their own, never more than OpenFolder::maxDepth + 1 of them.
+struct Level
+{
+    Descriptor folder;
+    std::vector<std::string> names;
+    size_t next = 0;
+    bool complete = true; // everything inside has gone so far
+};
+
+using Levels = std::vector<Level>;
+
+// Whether a walk at this many levels may go one deeper.
+bool mayGoDeeper(Levels& levels)
+{
+    if (levels.size() > (size_t) OpenFolder::maxDepth)
+        return false;
+
+    // Room for the deepest walk at once, so that a level never moves while the walk works in it.
+    if (levels.capacity() == 0)
+        levels.reserve((size_t) OpenFolder::maxDepth + 1);
+
+    return true;
+}
+
+enum class Met
+{
+    gone,
+    notAFolder,
+    folder,
+    refused
+};
+
+// Opening as a folder without following a link tells a folder from everything else in the same step,
+// whatever the name was a moment ago; a folder on another mount is not entered.
+Met openToWalk(int folder, const std::string& name, const Mount& where, Descriptor& opened)
+{
+    opened = Descriptor(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+
+    if (opened.fd < 0)
+    {
+        if (errno == ENOENT)
+            return Met::gone;
+
+        return errno == ENOTDIR || errno == ELOOP ? Met::notAFolder : Met::refused;
+    }
+
+    Mount its;
+    return mountOf(opened.fd, its) && its == where ? Met::folder : Met::refused;
+}
+
+// Removes one item, or enters it when it is a folder, whose items the walk then removes. False when the
+// item stays.
+bool removeOrEnter(Levels& levels, int folder, const std::string& name, const Mount& where)
 {
     if (!isPlainName(name))
         return false;
 
-    // Opening as a folder without following a link tells a folder from everything else in the same
-    // step, whatever the name was a moment ago.
-    Descriptor child(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Level level;
 
-    if (child.fd < 0)
+    switch (openToWalk(folder, name, where, level.folder))
     {
-        if (errno == ENOENT)
-            return true;
-
-        if (errno != ENOTDIR && errno != ELOOP)
-            return false;
-
-        if (unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
-            return true;
-
+    case Met::gone:
+        return true;
+    case Met::notAFolder:
         // A folder that appeared at the name meanwhile is left for another attempt.
+        return unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+    case Met::refused:
         return false;
+    case Met::folder:
+        break;
     }
 
-    Mount its;
-
-    if (!mountOf(child.fd, its) || !(its == where))
+    if (!mayGoDeeper(levels))
         return false;
 
-    std::vector<std::string> names;
-    bool complete = listAt(child.fd, names);
+    level.complete = listAt(level.folder.fd, level.names);
 
-    if (!names.empty() && !letFolderLoseItems(child.fd))
+    if (!level.names.empty() && !letFolderLoseItems(level.folder.fd))
         return false;
 
-    for (const auto& inside : names)
-        complete = removeAllAt(child.fd, inside, where) && complete;
-
-    return complete && unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+    levels.push_back(std::move(level));
+    return true;
 }
 
-// Whether the item and everything inside it may go; whoever asks has made sure that the folder holding
-// it allows the removal.
-bool mayRemoveAllAt(int folder, const std::string& name, const Mount& where)
+// Depth first on a stack of its own: a folder goes once everything inside it has gone.
+bool removeAllAt(int top, const std::string& name, const Mount& where)
+{
+    Levels levels;
+    bool complete = removeOrEnter(levels, top, name, where);
+
+    while (!levels.empty())
+    {
+        const size_t at = levels.size() - 1;
+
+        if (levels[at].next < levels[at].names.size())
+        {
+            const auto& inside = levels[at].names[levels[at].next++];
+
+            if (!removeOrEnter(levels, levels[at].folder.fd, inside, where))
+                levels[at].complete = false;
+
+            continue;
+        }
+
+        const bool emptied = levels.back().complete;
+        levels.pop_back();
+
+        const int holder = levels.empty() ? top : levels.back().folder.fd;
+        const auto& itsName = levels.empty() ? name : levels.back().names[levels.back().next - 1];
+        bool& holderComplete = levels.empty() ? complete : levels.back().complete;
+        holderComplete = emptied && unlinkat(holder, itsName.c_str(), AT_REMOVEDIR) == 0 && holderComplete;
+    }
+
+    return complete;
+}
+
+// Checks one item; a folder is entered, for its items to be checked in turn. Whoever asks has made sure
+// that the folder holding it allows the removal.
+bool mayRemoveOrEnter(Levels& levels, int folder, const std::string& name, const Mount& where)
 {
     if (!isPlainName(name))
         return false;
@@ -906,20 +982,38 @@ bool mayRemoveAllAt(int folder, const std::string& name, const Mount& where)
     if (!S_ISDIR(info.st_mode))
         return true;
 
-    // A folder whose inside cannot be seen cannot be emptied.
-    const auto child = openFolderAt(folder, name, where);
-    std::vector<std::string> names;
+    // A folder whose inside cannot be seen cannot be emptied, nor one deeper than the walk goes.
+    Level level;
 
-    if (child.fd < 0 || !listAt(child.fd, names))
+    if (!mayGoDeeper(levels) || openToWalk(folder, name, where, level.folder) != Met::folder
+        || !listAt(level.folder.fd, level.names))
         return false;
 
     // The folder goes as well, so it may be given what the removal of its items needs.
-    if (!names.empty() && !folderWillLoseItems(child.fd))
+    if (!level.names.empty() && !folderWillLoseItems(level.folder.fd))
         return false;
 
-    for (const auto& inside : names)
-        if (!mayRemoveAllAt(child.fd, inside, where))
+    levels.push_back(std::move(level));
+    return true;
+}
+
+// Whether the item and everything inside it may go, told before anything changes.
+bool mayRemoveAllAt(int top, const std::string& name, const Mount& where)
+{
+    Levels levels;
+
+    if (!mayRemoveOrEnter(levels, top, name, where))
+        return false;
+
+    while (!levels.empty())
+    {
+        auto& level = levels.back();
+
+        if (level.next == level.names.size())
+            levels.pop_back();
+        else if (!mayRemoveOrEnter(levels, level.folder.fd, level.names[level.next++], where))
             return false;
+    }
 
     return true;
 }

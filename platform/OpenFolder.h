@@ -65,6 +65,10 @@ public:
     // is taken, so that nothing which appears meanwhile is replaced.
     bool rename(const Name& from, const OpenFolder& into, const Name& to) const;
 
+    // How many levels of folders below an item its removal goes into (a real bundle is a few deep). A
+    // walk holds one descriptor or handle a level, so this bounds them, and it never recurses.
+    static constexpr int maxDepth = 256;
+
     // Removes the item and, for a folder, everything inside it: links as links, nothing across another
     // device. A folder inside that is ours and lacks the write or search permission that removal needs
     // gets it; nothing else changes. False when anything of it stays.
