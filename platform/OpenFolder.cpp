@@ -57,6 +57,13 @@ OpenFolder OpenFolder::openOrCreate(const File& folder)
 }
 
 #if JUCE_WINDOWS
+bool OpenFolder::isMissing(const File& folder)
+{
+    return folder != File() && !folder.exists() && !folder.isSymbolicLink();
+}
+#endif
+
+#if JUCE_WINDOWS
 
 namespace
 {
@@ -1055,6 +1062,12 @@ OpenFolder OpenFolder::open(const File& folder)
     handle->descriptor = std::move(descriptor);
     handle->mount = mount;
     return OpenFolder(std::move(handle));
+}
+
+bool OpenFolder::isMissing(const File& folder)
+{
+    struct stat info = {};
+    return folder != File() && stat(folder.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
 }
 
 OpenFolder::Kind OpenFolder::kindOf(const Name& name) const

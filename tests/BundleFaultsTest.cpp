@@ -122,6 +122,55 @@ TEST(BundleRemoval, AnInstallFolderWithoutWritePermissionFailsTheFormatAndStaysA
     }
 }
 
+// Only an install folder that is not there holds nothing to remove. One that cannot be reached may hold
+// a bundle all the same: its uninstall fails, and the bundle stays.
+TEST(BundleRemoval, AnInstallFolderThatCannotBeReachedFailsTheUninstall)
+{
+    const struct
+    {
+        const char* label;
+        const char* folder; // the install folder, below the scratch folder
+        std::function<bool(const File& scratch)> make;
+        int status;
+    } cases[] = {
+        {"a folder above it without search permission", "locked/VST3",
+         [](const File& s)
+         { return chmod(s.getChildFile("locked").getFullPathName().toRawUTF8(), 0600) == 0; },
+         1},
+        {"a loop of links in its path", "loop/VST3",
+         [](const File& s)
+         { return s.getChildFile("loop").createSymbolicLink(s.getChildFile("loop"), false); },
+         1},
+        {"a file in its path", "file/VST3",
+         [](const File& s) { return s.getChildFile("file").replaceWithText("a file"); }, 1},
+        {"a missing folder", "missing/VST3", [](const File&) { return true; }, 0},
+        {"a link in its path that leads nowhere", "gone/VST3",
+         [](const File& s)
+         { return s.getChildFile("nowhere").createSymbolicLink(s.getChildFile("gone"), false); },
+         0},
+    };
+
+    const auto archive = bundleArchive("2");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const auto folder = scratch.folder.getChildFile(c.folder);
+        const auto bundle = folder.getChildFile(vst3);
+        const auto locked = scratch.folder.getChildFile("locked");
+        ASSERT_TRUE(BundleInstaller::install(locked.getChildFile("VST3"), vst3, archive.getData(),
+                                             archive.getSize()));
+        const auto before = snapshotOf(locked);
+        ASSERT_TRUE(c.make(scratch.folder));
+
+        EXPECT_EQ(run(asNobody(tool({"uninstall", bundle.getFullPathName()}))), c.status);
+
+        ASSERT_EQ(chmod(locked.getFullPathName().toRawUTF8(), 0755), 0);
+        EXPECT_EQ(snapshotOf(locked), before);
+    }
+}
+
 TEST(BundleRemovalAsRoot, ALeftoverThatCannotBeRemovedNeverBlocksTheFormat)
 {
     SKIP_UNLESS_ROOT();
