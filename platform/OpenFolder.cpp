@@ -850,14 +850,88 @@ bool folderWillLoseItems(int folder)
     return errno == EACCES && fstat(folder, &info) == 0 && info.st_uid == geteuid();
 }
 
+// A folder of our own that we may not read is given the owner's read permission through the folder
+// itself, never through its name, which may lead elsewhere by then, and opened for reading. `modeBefore`
+// keeps the mode it had.
+bool openOwnUnreadable(int folder, const std::string& name, const Mount& where, Descriptor& opened,
+                       int& modeBefore)
+{
+    const Descriptor found(openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info = {};
+    Mount its;
+
+    if (found.fd < 0 || fstat(found.fd, &info) != 0 || info.st_uid != geteuid() || !mountOf(found.fd, its)
+        || !(its == where))
+        return false;
+
+    // The descriptor's entry in /proc is the folder that was found, whatever its name leads to now.
+    const auto itself = "/proc/self/fd/" + std::to_string(found.fd);
+    const auto mode = info.st_mode & 07777;
+
+    if (chmod(itself.c_str(), mode | S_IRUSR) != 0)
+        return false;
+
+    opened = Descriptor(::open(itself.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    if (opened.fd < 0)
+    {
+        chmod(itself.c_str(), mode);
+        return false;
+    }
+
+    modeBefore = (int) mode;
+    return true;
+}
+
+// What decides whether an item may go beside the permissions, read in one step without following a link.
+struct Item
+{
+    mode_t mode = 0;
+    uid_t owner = 0;
+    bool fixed = false; // append-only or immutable: neither it nor anything inside it may be removed
+};
+
+bool describeAt(int folder, const char* name, int flags, Item& item)
+{
+    constexpr auto fixedAttributes = (uint64_t) (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE);
+    struct statx info = {};
+
+    if (statx(folder, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, &info) != 0)
+        return false;
+
+    item.mode = info.stx_mode;
+    item.owner = info.stx_uid;
+    item.fixed = (info.stx_attributes & fixedAttributes) != 0;
+
+    // A file system that does not tell these shows an immutable item when write access is asked for.
+    if ((info.stx_attributes_mask & fixedAttributes) != fixedAttributes && !S_ISLNK(item.mode))
+        item.fixed =
+            item.fixed
+            || (!allowsAt(folder, *name != 0 ? name : ".", W_OK, *name != 0 ? AT_SYMLINK_NOFOLLOW : 0)
+                && errno == EPERM);
+
+    return true;
+}
+
+// Beside its permissions, a folder lets an item go unless either is append-only or immutable, or the
+// folder is another user's sticky one and the item is not ours (the sticky rule, which spares root).
+bool letsGo(const Item& folder, const Item& item)
+{
+    const auto us = geteuid();
+    const bool othersSticky = (folder.mode & S_ISVTX) != 0 && folder.owner != us && us != 0;
+    return !folder.fixed && !item.fixed && !(othersSticky && item.owner != us);
+}
+
 // A folder that a walk is in: its descriptor, the names it held when listed, and the next one to visit.
 // The walks keep these on a stack of their own, never more than OpenFolder::maxDepth + 1 of them.
 struct Level
 {
     Descriptor folder;
+    Item self;
     std::vector<std::string> names;
     size_t next = 0;
     bool complete = true; // everything inside has gone so far
+    int modeBefore = -1;  // what the folder had before the walk gave it a permission, or -1
 };
 
 using Levels = std::vector<Level>;
@@ -884,21 +958,27 @@ enum class Met
 };
 
 // Opening as a folder without following a link tells a folder from everything else in the same step,
-// whatever the name was a moment ago; a folder on another mount is not entered.
-Met openToWalk(int folder, const std::string& name, const Mount& where, Descriptor& opened)
+// whatever the name was a moment ago; a folder on another mount is not entered. A folder of our own
+// that we may not read is ours to empty all the same.
+Met openToWalk(int folder, const std::string& name, const Mount& where, Level& level)
 {
-    opened = Descriptor(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    level.folder = Descriptor(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 
-    if (opened.fd < 0)
+    if (level.folder.fd < 0)
     {
         if (errno == ENOENT)
             return Met::gone;
 
-        return errno == ENOTDIR || errno == ELOOP ? Met::notAFolder : Met::refused;
+        if (errno == ENOTDIR || errno == ELOOP)
+            return Met::notAFolder;
+
+        return errno == EACCES && openOwnUnreadable(folder, name, where, level.folder, level.modeBefore)
+                   ? Met::folder
+                   : Met::refused;
     }
 
     Mount its;
-    return mountOf(opened.fd, its) && its == where ? Met::folder : Met::refused;
+    return mountOf(level.folder.fd, its) && its == where ? Met::folder : Met::refused;
 }
 
 // Removes one item, or enters it when it is a folder, whose items the walk then removes. False when the
@@ -910,7 +990,7 @@ bool removeOrEnter(Levels& levels, int folder, const std::string& name, const Mo
 
     Level level;
 
-    switch (openToWalk(folder, name, where, level.folder))
+    switch (openToWalk(folder, name, where, level))
     {
     case Met::gone:
         return true;
@@ -923,14 +1003,11 @@ bool removeOrEnter(Levels& levels, int folder, const std::string& name, const Mo
         break;
     }
 
-    if (!mayGoDeeper(levels))
+    // Listing takes search permission too.
+    if (!mayGoDeeper(levels) || !letFolderLoseItems(level.folder.fd))
         return false;
 
     level.complete = listAt(level.folder.fd, level.names);
-
-    if (!level.names.empty() && !letFolderLoseItems(level.folder.fd))
-        return false;
-
     levels.push_back(std::move(level));
     return true;
 }
@@ -967,62 +1044,103 @@ bool removeAllAt(int top, const std::string& name, const Mount& where)
     return complete;
 }
 
-// Checks one item; a folder is entered, for its items to be checked in turn. Whoever asks has made sure
-// that the folder holding it allows the removal.
-bool mayRemoveOrEnter(Levels& levels, int folder, const std::string& name, const Mount& where)
+// A permission that a folder of our own lacks, given for as long as the check looks inside it.
+bool lendToOwnFolder(Level& level, mode_t permission)
 {
+    struct stat info = {};
+
+    if (fstat(level.folder.fd, &info) != 0 || info.st_uid != geteuid())
+        return false;
+
+    if (level.modeBefore < 0)
+        level.modeBefore = (int) (info.st_mode & 07777);
+
+    return fchmod(level.folder.fd, (info.st_mode & 07777) | permission) == 0;
+}
+
+void giveBack(const Level& level)
+{
+    if (level.modeBefore >= 0 && level.folder.fd >= 0)
+        fchmod(level.folder.fd, (mode_t) level.modeBefore);
+}
+
+// A folder whose inside cannot be seen cannot be emptied. Looking at the items takes search permission,
+// which the removal would give a folder of our own, as it may give it what the removal of its items
+// needs.
+bool mayLookInside(Level& level)
+{
+    const int fd = level.folder.fd;
+
+    if (!allowsAt(fd, ".", X_OK) && (errno != EACCES || !lendToOwnFolder(level, S_IXUSR)))
+        return false;
+
+    return listAt(fd, level.names) && (level.names.empty() || folderWillLoseItems(fd));
+}
+
+// Checks one item; a folder is entered, for its items to be checked in turn. Whoever asks has made sure
+// that the folder holding it allows the removal as far as permissions go.
+bool mayRemoveOrEnter(Levels& levels, int folder, const Item& holder, const std::string& name,
+                      const Mount& where)
+{
+    Item item;
+
     if (!isPlainName(name))
         return false;
 
-    struct stat info = {};
-
-    if (!statAt(folder, name, info))
+    if (!describeAt(folder, name.c_str(), 0, item))
         return errno == ENOENT;
 
-    if (S_ISLNK(info.st_mode))
-        return true;
-
-    // Asking for write access is how an immutable flag shows itself without changing anything.
-    if (!allowsAt(folder, name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) && errno == EPERM)
+    if (!letsGo(holder, item))
         return false;
 
-    if (!S_ISDIR(info.st_mode))
+    if (!S_ISDIR(item.mode))
         return true;
 
-    // A folder whose inside cannot be seen cannot be emptied, nor one deeper than the walk goes.
+    // Nor can a folder deeper than the walk goes.
     Level level;
+    level.self = item;
 
-    if (!mayGoDeeper(levels) || openToWalk(folder, name, where, level.folder) != Met::folder
-        || !listAt(level.folder.fd, level.names))
+    if (!mayGoDeeper(levels) || openToWalk(folder, name, where, level) != Met::folder
+        || !mayLookInside(level))
+    {
+        giveBack(level);
         return false;
-
-    // The folder goes as well, so it may be given what the removal of its items needs.
-    if (!level.names.empty() && !folderWillLoseItems(level.folder.fd))
-        return false;
+    }
 
     levels.push_back(std::move(level));
     return true;
 }
 
-// Whether the item and everything inside it may go, told before anything changes.
+// Whether the item and everything inside it may go, told before anything changes: what the check lends
+// the folders of our own to look inside them, they have back when it ends.
 bool mayRemoveAllAt(int top, const std::string& name, const Mount& where)
 {
+    Item holder;
     Levels levels;
 
-    if (!mayRemoveOrEnter(levels, top, name, where))
+    if (!describeAt(top, "", AT_EMPTY_PATH, holder) || !mayRemoveOrEnter(levels, top, holder, name, where))
         return false;
 
-    while (!levels.empty())
+    bool may = true;
+
+    while (may && !levels.empty())
     {
         auto& level = levels.back();
 
-        if (level.next == level.names.size())
-            levels.pop_back();
-        else if (!mayRemoveOrEnter(levels, level.folder.fd, level.names[level.next++], where))
-            return false;
+        if (level.next < level.names.size())
+        {
+            may = mayRemoveOrEnter(levels, level.folder.fd, level.self, level.names[level.next++], where);
+            continue;
+        }
+
+        giveBack(level);
+        levels.pop_back();
     }
 
-    return true;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        giveBack(*level);
+
+    return may;
 }
 } // namespace
 

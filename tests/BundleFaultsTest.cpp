@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -71,23 +74,192 @@ TEST(BundleRemovalAsRoot, NeverChangesAFilesModeAndGivesOnlyItsOwnFoldersWhatRem
     }
 }
 
-TEST(BundleRemoval, AFolderThatCannotBeListedIsRefusedBeforeAnythingIsTouched)
+namespace
 {
-    Scratch scratch;
-    const auto archive = scratch.write("new.zip", bundleArchive("2"));
-    const auto folder = scratch.folder.getChildFile("VST3");
-    const auto bundle = folder.getChildFile(vst3);
-    ASSERT_EQ(run(asNobody(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))), 0);
-    const auto hidden = bundle.getChildFile("Contents/Resources");
-    ASSERT_EQ(chmod(hidden.getFullPathName().toRawUTF8(), 0300), 0);
-    const auto before = snapshotOf(folder);
-    const auto modesBefore = modesBelow(folder);
+// Sets or clears an attribute of the file system (append-only, immutable) on a file or a folder.
+bool setAttribute(const File& item, int attribute, bool on)
+{
+    const int fd = open(item.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int flags = 0;
+    bool ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok)
+    {
+        flags = on ? (flags | attribute) : (flags & ~attribute);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
 
-    EXPECT_NE(run(asNobody(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))), 0);
-    EXPECT_NE(run(asNobody(tool({"uninstall", bundle.getFullPathName()}))), 0);
+// Clears those attributes below a folder again, so that the scratch folder can go.
+struct AttributesCleared
+{
+    File root;
+    ~AttributesCleared()
+    {
+        setAttribute(root, FS_APPEND_FL | FS_IMMUTABLE_FL, false);
+        for (const auto& entry : RangedDirectoryIterator(root, true, "*", File::findFilesAndDirectories,
+                                                         File::FollowSymlinks::no))
+            if (!entry.getFile().isSymbolicLink())
+                setAttribute(entry.getFile(), FS_APPEND_FL | FS_IMMUTABLE_FL, false);
+    }
+};
 
-    EXPECT_EQ(snapshotOf(folder), before);
-    EXPECT_EQ(modesBelow(folder), modesBefore);
+bool makeFolder(const File& folder, int mode)
+{
+    return folder.createDirectory().wasOk() && chmod(folder.getFullPathName().toRawUTF8(), mode) == 0;
+}
+} // namespace
+
+// What the file system or the sticky rule will not let go is found before anything changes: the format
+// fails, and the bundle stays whole under its name, every mode as it was.
+TEST(BundleRemovalAsRoot, WhatAnAttributeOrTheStickyRuleKeepsIsRefusedBeforeAnythingIsTouched)
+{
+    SKIP_UNLESS_ROOT();
+
+    const struct
+    {
+        const char* label;
+        bool unprivileged; // run by the unprivileged user, to whom the sticky rule applies
+        bool refused;
+        std::function<bool(const File& folder, const File& bundle)> make;
+    } cases[] = {
+        {"an append-only file", false, true,
+         [](const File&, const File& bundle) {
+             return setAttribute(bundle.getChildFile("Contents/Resources/moduleinfo.json"), FS_APPEND_FL,
+                                 true);
+         }},
+        {"an append-only folder", false, true,
+         [](const File&, const File& bundle)
+         { return setAttribute(bundle.getChildFile("Contents/Resources"), FS_APPEND_FL, true); }},
+        {"an immutable folder", false, true,
+         [](const File&, const File& bundle)
+         { return setAttribute(bundle.getChildFile("Contents/x86_64-win"), FS_IMMUTABLE_FL, true); }},
+        {"another user's sticky folder holding that user's file", true, true,
+         [](const File&, const File& bundle)
+         {
+             const auto shared = bundle.getChildFile("Contents/shared");
+             return makeFolder(shared, 01777) && shared.getChildFile("theirs").replaceWithText("root's");
+         }},
+        {"another user's sticky folder holding only files of one's own", true, false,
+         [](const File&, const File& bundle)
+         {
+             const auto shared = bundle.getChildFile("Contents/shared");
+             return makeFolder(shared, 01777)
+                    && run(asNobody({"touch", shared.getChildFile("mine").getFullPathName()})) == 0;
+         }},
+        {"another user's bundle in a sticky install folder", true, true,
+         [](const File& folder, const File& bundle)
+         {
+             return run({"chown", "-R", "root:root", folder.getFullPathName()}) == 0
+                    && chmod(folder.getFullPathName().toRawUTF8(), 01777) == 0;
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool uninstall : {false, true})
+        {
+            SCOPED_TRACE(String(c.label) + (uninstall ? ", uninstall" : ", update"));
+            const auto as = [&](const StringArray& command)
+            { return c.unprivileged ? asNobody(command) : command; };
+            Scratch scratch;
+            const AttributesCleared cleared{scratch.folder};
+            const auto archive = scratch.write("new.zip", bundleArchive("2"));
+            const auto folder = scratch.folder.getChildFile("VST3");
+            const auto bundle = folder.getChildFile(vst3);
+            const auto install = tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()});
+            ASSERT_EQ(run(asNobody(install)), 0);
+            const bool made = c.make(folder, bundle);
+            if (!made && std::getenv("CI") == nullptr)
+                GTEST_SKIP() << "this file system cannot hold the attribute";
+            ASSERT_TRUE(made);
+            const auto before = snapshotOf(folder);
+            const auto modesBefore = modesBelow(folder);
+
+            EXPECT_EQ(run(as(uninstall ? tool({"uninstall", bundle.getFullPathName()}) : install)),
+                      c.refused ? 1 : 0);
+
+            if (c.refused)
+            {
+                EXPECT_EQ(snapshotOf(folder), before);
+                EXPECT_EQ(modesBelow(folder), modesBefore);
+            }
+            else
+            {
+                EXPECT_EQ(snapshotOf(folder),
+                          uninstall ? FolderSnapshot() : snapshotOfArchive(bundleArchive("2")));
+            }
+        }
+    }
+}
+
+// A folder that the user may not list and cannot be given the permission (another user's) is refused
+// before anything changes; what the check gave the user's own folders meanwhile is given back.
+TEST(BundleRemovalAsRoot, AnotherUsersFolderThatCannotBeListedIsRefusedBeforeAnythingIsTouched)
+{
+    SKIP_UNLESS_ROOT();
+
+    for (const bool uninstall : {false, true})
+    {
+        SCOPED_TRACE(uninstall ? "uninstall" : "update");
+        Scratch scratch;
+        const auto archive = scratch.write("new.zip", bundleArchive("2"));
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto bundle = folder.getChildFile(vst3);
+        const auto install = tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()});
+        ASSERT_EQ(run(asNobody(install)), 0);
+
+        // Inside a folder of the user's own that the user may not read either.
+        const auto own = bundle.getChildFile("Contents/Resources");
+        const auto theirs = own.getChildFile("theirs");
+        ASSERT_TRUE(theirs.getChildFile("file").create().wasOk());
+        ASSERT_EQ(chmod(theirs.getFullPathName().toRawUTF8(), 0300), 0);
+        ASSERT_EQ(chmod(own.getFullPathName().toRawUTF8(), 0300), 0);
+        const auto before = snapshotOf(folder);
+        const auto modesBefore = modesBelow(folder);
+
+        EXPECT_EQ(run(asNobody(uninstall ? tool({"uninstall", bundle.getFullPathName()}) : install)), 1);
+
+        EXPECT_EQ(snapshotOf(folder), before);
+        EXPECT_EQ(modesBelow(folder), modesBefore);
+    }
+}
+
+// Removal gives a folder of the user's own what it needs to be emptied: to be listed, searched and
+// written to, whatever its mode.
+TEST(BundleRemoval, AFolderOfOnesOwnGoesWithTheBundleWhateverItsPermissions)
+{
+    const struct
+    {
+        const char* label;
+        int mode;
+    } modes[] = {
+        {"without read permission", 0300},  {"without search permission", 0600},
+        {"without write permission", 0500}, {"with search permission only", 0100},
+        {"without any permission", 0000},
+    };
+
+    for (const auto& m : modes)
+    {
+        for (const bool uninstall : {false, true})
+        {
+            SCOPED_TRACE(String(m.label) + (uninstall ? ", uninstall" : ", update"));
+            Scratch scratch;
+            const auto archive = scratch.write("new.zip", bundleArchive("2"));
+            const auto folder = scratch.folder.getChildFile("VST3");
+            const auto bundle = folder.getChildFile(vst3);
+            const auto install = tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()});
+            ASSERT_EQ(run(asNobody(install)), 0);
+            ASSERT_EQ(chmod(bundle.getChildFile("Contents/Resources").getFullPathName().toRawUTF8(), m.mode),
+                      0);
+
+            EXPECT_EQ(run(asNobody(uninstall ? tool({"uninstall", bundle.getFullPathName()}) : install)), 0);
+            EXPECT_EQ(snapshotOf(folder),
+                      uninstall ? FolderSnapshot() : snapshotOfArchive(bundleArchive("2")));
+        }
+    }
 }
 
 TEST(BundleRemoval, AnInstallFolderWithoutWritePermissionFailsTheFormatAndStaysAsItIs)
