@@ -195,6 +195,49 @@ TEST(BundleRemovalAsRoot, WhatAnAttributeOrTheStickyRuleKeepsIsRefusedBeforeAnyt
     }
 }
 
+// A bundle that cannot go after all once the check has let it (its file became another user's in the
+// sticky install folder meanwhile): the removal that fails fails the uninstall, and the file stays.
+TEST(BundleRemovalAsRoot, AFileThatCannotGoAfterTheCheckFailsTheUninstallAndStays)
+{
+    SKIP_UNLESS_ROOT();
+
+    Scratch scratch;
+    const auto folder = scratch.folder.getChildFile("CLAP");
+    const auto bundle = folder.getChildFile("Nimbral2.clap");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_EQ(chmod(folder.getFullPathName().toRawUTF8(), 01777), 0);
+    ASSERT_EQ(run(asNobody({"sh", "-c", "echo plug-in > '" + bundle.getFullPathName() + "'"})), 0);
+
+    // The unprivileged user's uninstall, held as it is about to remove the file.
+    StringArray held{"strace",
+                     "-f",
+                     "-qq",
+                     "-o",
+                     "/dev/null",
+                     "-e",
+                     "trace=unlinkat",
+                     "-e",
+                     "inject=unlinkat:delay_enter=1000000:when=1"};
+    held.addArray(asNobody(tool({"uninstall", bundle.getFullPathName()})));
+    const pid_t tracer = spawn(held);
+
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i, Thread::sleep(5))
+        waiting = currentCallOf(onlyChildOf(tracer)) == SYS_unlinkat;
+    ASSERT_TRUE(waiting);
+
+    // Whatever name the file has by now, it becomes root's.
+    StringArray names = workingNamesIn(folder);
+    if (isPresent(bundle))
+        names.add(bundle.getFileName());
+    ASSERT_EQ(names.size(), 1) << names.joinIntoString(", ");
+    const auto file = folder.getChildFile(names[0]);
+    ASSERT_EQ(chown(file.getFullPathName().toRawUTF8(), 0, 0), 0);
+
+    EXPECT_EQ(waitFor(tracer), 1);
+    EXPECT_EQ(file.loadFileAsString(), "plug-in\n");
+}
+
 // A folder that the user may not list and cannot be given the permission (another user's) is refused
 // before anything changes; what the check gave the user's own folders meanwhile is given back.
 TEST(BundleRemovalAsRoot, AnotherUsersFolderThatCannotBeListedIsRefusedBeforeAnythingIsTouched)
