@@ -274,6 +274,72 @@ TEST(BundleLinkSwap, AFolderSwappedForALinkWhileTheBundleIsRemovedNeverLeadsOuts
     }
 }
 
+// A folder of the new bundle swapped for a link while the archive is unpacked into it, at each moment the
+// unpacking opens it by its name: no file of the archive is written where the link leads.
+TEST(BundleLinkSwap, AFolderOfTheNewBundleSwappedForALinkWhileUnpackingNeverLeadsOutside)
+{
+    const auto archive = bundleArchive("2");
+    const String staged = vst3 + ".vel-staging/" + vst3;
+
+    for (const auto& swapped : {staged, staged + "/Contents"})
+    {
+        SCOPED_TRACE(swapped);
+        Scratch scratch;
+        const auto zip = scratch.write("new.zip", archive);
+        const auto log = scratch.folder.getChildFile("calls.log");
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto canary = scratch.folder.getChildFile("canary");
+        const auto movedAway = scratch.folder.getChildFile("moved away");
+        const auto target = folder.getChildFile(swapped);
+        const auto command = tool({"install", folder.getFullPathName(), vst3, zip.getFullPathName()});
+
+        const auto prepare = [&]
+        {
+            folder.deleteRecursively(false);
+            canary.deleteRecursively(false);
+            movedAway.deleteRecursively(false);
+            const auto old = bundleArchive("1");
+            ASSERT_TRUE(BundleInstaller::install(folder, vst3, old.getData(), old.getSize()));
+            ASSERT_TRUE(writeText(canary.getChildFile("secret"), "root's"));
+        };
+
+        prepare();
+        ASSERT_GT(countCalls("openat", command, log), 0);
+        StringArray calls;
+        calls.addLines(log.loadFileAsString());
+        calls.removeEmptyStrings();
+        int swaps = 0;
+
+        for (int n = 1; n <= calls.size(); ++n)
+        {
+            // Only an open by the folder's name can be led elsewhere: what lies inside it is opened
+            // through the folder's descriptor.
+            if (!calls[n - 1].contains("\"" + target.getFileName() + "\""))
+                continue;
+
+            SCOPED_TRACE("swapped at openat #" + String(n));
+            prepare();
+            const auto canaryBefore = snapshotOf(canary);
+            const HeldAtOpen held(n, command);
+            ASSERT_TRUE(held.waitUntilHeld());
+            if (target.isDirectory() && !target.isSymbolicLink())
+            {
+                ASSERT_EQ(std::rename(target.getFullPathName().toRawUTF8(),
+                                      movedAway.getFullPathName().toRawUTF8()),
+                          0);
+                ASSERT_EQ(symlink(canary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()),
+                          0);
+                ++swaps;
+            }
+            held.finish();
+
+            EXPECT_EQ(snapshotOf(canary), canaryBefore);
+        }
+
+        EXPECT_GT(swaps, 0) << "the folder was never there to be swapped";
+    }
+}
+
 namespace
 {
 bool mayMount()
