@@ -359,22 +359,36 @@ bool mayMount()
 } // namespace
 
 // A file system mounted inside a bundle (a tmpfs, or another folder bound there) is another device:
-// neither an uninstall nor an update enters it, and its files survive.
+// neither an uninstall nor an update enters it, nor the settling of a leftover that holds one, and its
+// files survive.
 TEST(BundleMountsAsRoot, AFileSystemMountedInsideTheBundleKeepsItsFiles)
 {
     SKIP_UNLESS_MOUNTS();
     const auto archive = bundleArchive("2");
 
-    for (const auto* step : {"uninstall", "update"})
+    const struct
+    {
+        const char* step;
+        String mountedAt; // below the install folder
+        const char* status;
+    } steps[] = {
+        // Something of the bundle stays, so the step fails.
+        {"uninstall", vst3 + "/Contents/mounted", "1"},
+        {"update", vst3 + "/Contents/mounted", "1"},
+        // What cannot go waits under its leftover name for a later run; settling has no answer.
+        {"settle", String(leftoverName) + "/d/mounted", "0"},
+    };
+
+    for (const auto& step : steps)
     {
         for (const auto* kind : {"tmpfs", "bind"})
         {
-            SCOPED_TRACE(String(step) + ", " + kind);
+            SCOPED_TRACE(String(step.step) + ", " + kind);
             Scratch scratch;
             const auto zip = scratch.write("new.zip", archive);
             const auto folder = scratch.folder.getChildFile("VST3");
             const auto bundle = folder.getChildFile(vst3);
-            const auto mountPoint = bundle.getChildFile("Contents/mounted");
+            const auto mountPoint = folder.getChildFile(step.mountedAt);
             const auto canary = scratch.folder.getChildFile("canary");
             const auto said = scratch.folder.getChildFile("said");
             ASSERT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
@@ -397,8 +411,10 @@ TEST(BundleMountsAsRoot, AFileSystemMountedInsideTheBundleKeepsItsFiles)
                 "sh",
                 mountPoint.getFullPathName(),
                 canary.getFullPathName()};
-            command.addArray(String(step) == "uninstall"
-                                 ? tool({"uninstall", bundle.getFullPathName()})
+            const String stepName(step.step);
+            command.addArray(stepName == "uninstall" ? tool({"uninstall", bundle.getFullPathName()})
+                             : stepName == "settle"
+                                 ? tool({"settle", bundle.getFullPathName()})
                                  : tool({"install", folder.getFullPathName(), vst3, zip.getFullPathName()}));
             StringArray withEnvironment{"env", "SAID=" + said.getFullPathName(),
                                         "MOUNTED=" + mountPoint.getFullPathName()};
@@ -409,7 +425,7 @@ TEST(BundleMountsAsRoot, AFileSystemMountedInsideTheBundleKeepsItsFiles)
             lines.addLines(said.loadFileAsString());
             lines.removeEmptyStrings();
             ASSERT_EQ(lines.size(), 2) << said.loadFileAsString();
-            EXPECT_EQ(lines[0], "1") << "something of the bundle stays, so the step fails";
+            EXPECT_EQ(lines[0], step.status);
             EXPECT_EQ(lines[1], "canary") << "the mounted files survive";
             EXPECT_EQ(canary.getChildFile("inner/file").loadFileAsString(), "canary");
         }
