@@ -1003,11 +1003,17 @@ bool removeOrEnter(Levels& levels, int folder, const std::string& name, const Mo
         break;
     }
 
-    // Listing takes search permission too.
-    if (!mayGoDeeper(levels) || !letFolderLoseItems(level.folder.fd))
+    // Listing takes search permission too; an empty folder goes without any permission of its own.
+    const int fd = level.folder.fd;
+
+    if (!mayGoDeeper(levels) || (!allowsAt(fd, ".", X_OK) && !letFolderLoseItems(fd)))
         return false;
 
-    level.complete = listAt(level.folder.fd, level.names);
+    level.complete = listAt(fd, level.names);
+
+    if (!level.names.empty() && !letFolderLoseItems(fd))
+        return false;
+
     levels.push_back(std::move(level));
     return true;
 }

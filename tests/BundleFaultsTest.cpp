@@ -149,6 +149,9 @@ TEST(BundleRemovalAsRoot, WhatAnAttributeOrTheStickyRuleKeepsIsRefusedBeforeAnyt
              return makeFolder(shared, 01777)
                     && run(asNobody({"touch", shared.getChildFile("mine").getFullPathName()})) == 0;
          }},
+        {"another user's empty folder", true, false,
+         [](const File&, const File& bundle)
+         { return makeFolder(bundle.getChildFile("Contents/theirs"), 0755); }},
         {"another user's bundle in a sticky install folder", true, true,
          [](const File& folder, const File& bundle)
          {
