@@ -74,15 +74,17 @@ public:
     // walk holds one descriptor or handle a level, so this bounds them, and it never recurses.
     static constexpr int maxDepth = 256;
 
-    // Removes the item and, for a folder, everything inside it: links as links, nothing across another
-    // device. A folder inside that is ours and lacks the write or search permission that removal needs
-    // gets it; nothing else changes. False when anything of it stays.
+    // Removes the item and, for a folder, everything inside it down to maxDepth: links as links, nothing
+    // across another device. A folder inside that is ours and lacks the read, write or search permission
+    // that removal needs gets it; nothing else changes. False when anything of it stays.
     bool removeAll(const Name& name) const;
 
     // Whether removeAll would remove all of it, told without changing anything: what refuses it for
     // good (a folder that cannot be listed, another owner's folder without write permission, an
-    // immutable or locked file, a plug-in that a host has loaded, another device inside) fails it. This
-    // folder itself stays as it is and must allow the removal as it stands.
+    // immutable or append-only item, another user's item in that user's sticky folder, a locked file, a
+    // plug-in that a host has loaded, another device inside, folders deeper than maxDepth) fails it.
+    // This folder itself stays as it is and must allow the removal as it stands. A folder of ours that
+    // must be given a permission to be looked into has it only while the check looks.
     bool mayRemoveAll(const Name& name) const;
 
     // A file written from nothing, under a name that nothing else had.
