@@ -888,7 +888,8 @@ struct Item
 {
     mode_t mode = 0;
     uid_t owner = 0;
-    bool fixed = false; // append-only or immutable: neither it nor anything inside it may be removed
+    bool fixed = false;   // append-only or immutable: neither it nor anything inside it may be removed
+    bool mounted = false; // something is mounted on it, a file as well as a folder: it cannot be removed
 };
 
 bool describeAt(int folder, const char* name, int flags, Item& item)
@@ -902,6 +903,7 @@ bool describeAt(int folder, const char* name, int flags, Item& item)
     item.mode = info.stx_mode;
     item.owner = info.stx_uid;
     item.fixed = (info.stx_attributes & fixedAttributes) != 0;
+    item.mounted = (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 
     // A file system that does not tell these shows an immutable item when write access is asked for.
     if ((info.stx_attributes_mask & fixedAttributes) != fixedAttributes && !S_ISLNK(item.mode))
@@ -913,13 +915,14 @@ bool describeAt(int folder, const char* name, int flags, Item& item)
     return true;
 }
 
-// Beside its permissions, a folder lets an item go unless either is append-only or immutable, or the
-// folder is another user's sticky one and the item is not ours (the sticky rule, which spares root).
+// Beside its permissions, a folder lets an item go unless either is append-only or immutable, the item
+// has something mounted on it, or the folder is another user's sticky one and the item is not ours (the
+// sticky rule, which spares root).
 bool letsGo(const Item& folder, const Item& item)
 {
     const auto us = geteuid();
     const bool othersSticky = (folder.mode & S_ISVTX) != 0 && folder.owner != us && us != 0;
-    return !folder.fixed && !item.fixed && !(othersSticky && item.owner != us);
+    return !folder.fixed && !item.fixed && !item.mounted && !(othersSticky && item.owner != us);
 }
 
 // A folder that a walk is in: its descriptor, the names it held when listed, and the next one to visit.

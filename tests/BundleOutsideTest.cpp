@@ -432,6 +432,45 @@ TEST(BundleMountsAsRoot, AFileSystemMountedInsideTheBundleKeepsItsFiles)
     }
 }
 
+// A file bound over a file of the bundle cannot be removed while it is mounted: the bundle is refused
+// whole before anything is touched, and the bound file keeps its content.
+TEST(BundleMountsAsRoot, AFileBoundOverAFileOfTheBundleIsRefusedBeforeAnythingIsTouched)
+{
+    SKIP_UNLESS_MOUNTS();
+    const auto archive = bundleArchive("2");
+
+    for (const auto* step : {"uninstall", "update"})
+    {
+        SCOPED_TRACE(step);
+        Scratch scratch;
+        const auto zip = scratch.write("new.zip", archive);
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto bundle = folder.getChildFile(vst3);
+        const auto canary = scratch.folder.getChildFile("canary");
+        ASSERT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+        ASSERT_TRUE(writeText(canary, "canary"));
+        const auto before = snapshotOf(folder);
+
+        StringArray command{"unshare",
+                            "-m",
+                            "--propagation",
+                            "private",
+                            "sh",
+                            "-c",
+                            "mount --bind \"$1\" \"$2\" && shift 2 && \"$@\"",
+                            "sh",
+                            canary.getFullPathName(),
+                            bundle.getChildFile("desktop.ini").getFullPathName()};
+        command.addArray(String(step) == "uninstall"
+                             ? tool({"uninstall", bundle.getFullPathName()})
+                             : tool({"install", folder.getFullPathName(), vst3, zip.getFullPathName()}));
+        EXPECT_EQ(run(command), 1);
+
+        EXPECT_EQ(snapshotOf(folder), before);
+        EXPECT_EQ(canary.loadFileAsString(), "canary");
+    }
+}
+
 // Two spellings of one install folder, the folder and a link to it, meet the same lock: while one copy
 // holds it, the other gives up after its bounded wait and changes nothing.
 TEST(BundleLockedFolder, ALinkToTheFolderAndTheFolderMeetTheSameLock)
