@@ -311,7 +311,7 @@ bool BundleInstaller::uninstall(const File& bundle)
 
     // No install folder, no bundle; but one that cannot be reached may hold it.
     if (!folder.isOpen())
-        return OpenFolder::isMissing(bundle.getParentDirectory());
+        return OpenFolder::isMissingFolder(bundle.getParentDirectory());
 
     const BundleLock lock(folder, lockWaitMillis);
     const WorkingNames names(bundle.getFileName());

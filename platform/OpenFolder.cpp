@@ -57,7 +57,7 @@ OpenFolder OpenFolder::openOrCreate(const File& folder)
 }
 
 #if JUCE_WINDOWS
-bool OpenFolder::isMissing(const File& folder)
+bool OpenFolder::isMissingFolder(const File& folder)
 {
     return folder != File() && !folder.exists() && !folder.isSymbolicLink();
 }
@@ -1191,7 +1191,7 @@ OpenFolder OpenFolder::open(const File& folder)
     return OpenFolder(std::move(handle));
 }
 
-bool OpenFolder::isMissing(const File& folder)
+bool OpenFolder::isMissingFolder(const File& folder)
 {
     struct stat info = {};
     return folder != File() && stat(folder.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;

@@ -35,7 +35,7 @@ public:
     // Whether a folder that the program names itself is not there at all, so that it holds nothing. One
     // that is there but cannot be reached (a folder above it without search permission, a loop of links,
     // a file in its path) may hold anything.
-    static bool isMissing(const juce::File& folder);
+    static bool isMissingFolder(const juce::File& folder);
 
     OpenFolder();
     OpenFolder(OpenFolder&&) noexcept;
