@@ -1105,7 +1105,7 @@ bool mayRemoveOrEnter(Levels& levels, int folder, const Item& holder, const std:
     if (!S_ISDIR(item.mode))
         return true;
 
-    // Nor can a folder deeper than the walk goes.
+    // A folder is looked into, unless it lies deeper than the walk goes.
     Level level;
     level.self = item;
 
