@@ -183,50 +183,84 @@ struct HostileTree
 };
 } // namespace
 
-TEST(BundleHostileTreesAsRoot, EachUninstallRemovesTheWholeBundleOrLeavesItWholeAndNothingOutsideChanges)
+// Uninstall and update remove the old bundle whole or fail with it whole; settling a leftover of that kind
+// removes what it may. None of them changes anything outside.
+TEST(BundleHostileTreesAsRoot, EachBundleGoesWholeOrStaysWholeAndNothingOutsideChanges)
 {
     SKIP_UNLESS_ROOT();
     const auto* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
+    const auto archive = bundleArchive("2");
 
     int removed = 0, refused = 0;
 
-    for (int seed = 1; seed <= 300; ++seed)
+    for (int seed = 1; seed <= 200; ++seed)
     {
-        for (const bool unprivileged : {false, true})
+        for (const String step : {"uninstall", "update", "settle"})
         {
-            SCOPED_TRACE("seed " + String(seed)
-                         + (unprivileged ? ", as the unprivileged user" : ", as root"));
-            Scratch scratch;
-            const AttributesCleared cleared{scratch.folder};
-            const auto outside = scratch.folder.getChildFile("outside");
-            const auto folder = scratch.folder.getChildFile("VST3");
-            const auto bundle = folder.getChildFile(vst3);
-            ASSERT_TRUE(outside.getChildFile("inner").createDirectory().wasOk());
-            ASSERT_TRUE(outside.getChildFile("file").replaceWithText("outside"));
-            ASSERT_TRUE(outside.getChildFile("hard").replaceWithText("hard linked"));
-            ASSERT_EQ(chmod(outside.getChildFile("hard").getFullPathName().toRawUTF8(), 0600), 0);
-            ASSERT_TRUE(bundle.createDirectory().wasOk());
-            ASSERT_EQ(run({"chown", "-R", "nobody:nogroup", folder.getFullPathName()}), 0);
+            for (const bool unprivileged : {false, true})
+            {
+                SCOPED_TRACE("seed " + String(seed) + ", " + step
+                             + (unprivileged ? ", as the unprivileged user" : ", as root"));
+                Scratch scratch;
+                const AttributesCleared cleared{scratch.folder};
+                const auto zip = scratch.write("new.zip", archive);
+                const auto outside = scratch.folder.getChildFile("outside");
+                const auto folder = scratch.folder.getChildFile("VST3");
+                const auto bundle = folder.getChildFile(vst3);
+                const auto hostile = step == "settle" ? folder.getChildFile(vst3 + ".vel-left-0") : bundle;
+                ASSERT_TRUE(outside.getChildFile("inner").createDirectory().wasOk());
+                ASSERT_TRUE(outside.getChildFile("file").replaceWithText("outside"));
+                ASSERT_TRUE(outside.getChildFile("hard").replaceWithText("hard linked"));
+                ASSERT_EQ(chmod(outside.getChildFile("hard").getFullPathName().toRawUTF8(), 0600), 0);
+                if (step == "settle")
+                {
+                    ASSERT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+                }
+                ASSERT_TRUE(hostile.createDirectory().wasOk());
+                ASSERT_EQ(run({"chown", "-R", "nobody:nogroup", folder.getFullPathName()}), 0);
 
-            HostileTree tree{Random((int64) 0x9e3779b97f4a7c15ULL * seed),
-                             outside.getFullPathName().toStdString(), nobody->pw_uid, nobody->pw_gid};
-            tree.make(bundle.getFullPathName().toStdString(), 1);
-            const auto outsideBefore = treeBelow(outside);
-            const auto before = treeBelow(folder);
+                HostileTree tree{Random((int64) 0x9e3779b97f4a7c15ULL * seed),
+                                 outside.getFullPathName().toStdString(), nobody->pw_uid, nobody->pw_gid};
+                tree.make(hostile.getFullPathName().toStdString(), 1);
+                const auto outsideBefore = treeBelow(outside);
+                const auto before = treeBelow(folder);
+                const auto bundleBefore = step == "settle" ? snapshotOf(bundle) : FolderSnapshot();
 
-            const auto uninstall = tool({"uninstall", bundle.getFullPathName()});
-            const int status = run(unprivileged ? asNobody(uninstall) : uninstall);
+                const auto command =
+                    step == "uninstall" ? tool({"uninstall", bundle.getFullPathName()})
+                    : step == "settle"
+                        ? tool({"settle", bundle.getFullPathName()})
+                        : tool({"install", folder.getFullPathName(), vst3, zip.getFullPathName()});
+                const int status = run(unprivileged ? asNobody(command) : command);
 
-            ASSERT_TRUE(status == 0 || status == 1) << "status " << status;
-            if (status == 0)
-                EXPECT_EQ(treeBelow(folder), Tree()) << "the whole bundle went";
-            else
-                EXPECT_TRUE(treeBelow(folder) == before) << "the bundle stays whole under its name";
-            (status == 0 ? removed : refused)++;
+                if (step == "settle")
+                {
+                    EXPECT_EQ(status, 0);
+                    EXPECT_EQ(snapshotOf(bundle), bundleBefore) << "the bundle stays as it was";
+                }
+                else if (status == 0)
+                {
+                    // Nothing of the old bundle is left, not even under a leftover name (which could hold a
+                    // fifo that no snapshot may open).
+                    const auto left = workingNamesIn(folder);
+                    EXPECT_EQ(left.joinIntoString(", "), "") << "the whole old bundle went";
+                    if (step == "uninstall")
+                        EXPECT_TRUE(treeBelow(folder).empty());
+                    else if (left.isEmpty())
+                        EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(archive));
+                    ++removed;
+                }
+                else
+                {
+                    EXPECT_EQ(status, 1);
+                    EXPECT_TRUE(treeBelow(folder) == before) << "the old bundle stays whole under its name";
+                    ++refused;
+                }
 
-            // The file that hard links share keeps its bytes, mode and owner; what links lead to stays.
-            EXPECT_TRUE(treeBelow(outside) == outsideBefore);
+                // The file that hard links share keeps its bytes, mode and owner; what links lead to stays.
+                EXPECT_TRUE(treeBelow(outside) == outsideBefore);
+            }
         }
     }
 
