@@ -106,7 +106,7 @@ struct AttributesCleared
     }
 };
 
-bool makeFolder(const File& folder, int mode)
+bool makeFolder(const File& folder, mode_t mode)
 {
     return folder.createDirectory().wasOk() && chmod(folder.getFullPathName().toRawUTF8(), mode) == 0;
 }
@@ -153,7 +153,7 @@ TEST(BundleRemovalAsRoot, WhatAnAttributeOrTheStickyRuleKeepsIsRefusedBeforeAnyt
          [](const File&, const File& bundle)
          { return makeFolder(bundle.getChildFile("Contents/theirs"), 0755); }},
         {"another user's bundle in a sticky install folder", true, true,
-         [](const File& folder, const File& bundle)
+         [](const File& folder, const File&)
          {
              return run({"chown", "-R", "root:root", folder.getFullPathName()}) == 0
                     && chmod(folder.getFullPathName().toRawUTF8(), 01777) == 0;
@@ -280,7 +280,7 @@ TEST(BundleRemoval, AFolderOfOnesOwnGoesWithTheBundleWhateverItsPermissions)
     const struct
     {
         const char* label;
-        int mode;
+        mode_t mode;
     } modes[] = {
         {"without read permission", 0300},  {"without search permission", 0600},
         {"without write permission", 0500}, {"with search permission only", 0100},

@@ -246,9 +246,13 @@ TEST(BundleHostileTreesAsRoot, EachBundleGoesWholeOrStaysWholeAndNothingOutsideC
                     const auto left = workingNamesIn(folder);
                     EXPECT_EQ(left.joinIntoString(", "), "") << "the whole old bundle went";
                     if (step == "uninstall")
+                    {
                         EXPECT_TRUE(treeBelow(folder).empty());
+                    }
                     else if (left.isEmpty())
+                    {
                         EXPECT_EQ(snapshotOf(folder), snapshotOfArchive(archive));
+                    }
                     ++removed;
                 }
                 else
