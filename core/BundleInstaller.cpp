@@ -309,9 +309,9 @@ bool BundleInstaller::uninstall(const File& bundle)
 
     const auto folder = OpenFolder::open(bundle.getParentDirectory());
 
-    // No install folder, no bundle.
+    // No install folder, no bundle; but one that cannot be reached may hold it.
     if (!folder.isOpen())
-        return !bundle.getParentDirectory().exists() && !bundle.getParentDirectory().isSymbolicLink();
+        return OpenFolder::isMissingFolder(bundle.getParentDirectory());
 
     const BundleLock lock(folder, lockWaitMillis);
     const WorkingNames names(bundle.getFileName());

@@ -57,6 +57,13 @@ OpenFolder OpenFolder::openOrCreate(const File& folder)
 }
 
 #if JUCE_WINDOWS
+bool OpenFolder::isMissingFolder(const File& folder)
+{
+    return folder != File() && !folder.exists() && !folder.isSymbolicLink();
+}
+#endif
+
+#if JUCE_WINDOWS
 
 namespace
 {
@@ -951,85 +958,306 @@ bool folderWillLoseItems(int folder)
     return errno == EACCES && fstat(folder, &info) == 0 && info.st_uid == geteuid();
 }
 
-bool removeAllAt(int folder, const std::string& name, const Mount& where)
+// A folder of our own that we may not read is given the owner's read permission through the folder
+// itself, never through its name, which may lead elsewhere by then, and opened for reading. `modeBefore`
+// keeps the mode it had.
+bool openOwnUnreadable(int folder, const std::string& name, const Mount& where, Descriptor& opened,
+                       int& modeBefore)
 {
-    if (!isPlainName(name))
+    const Descriptor found(openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info = {};
+    Mount its;
+
+    if (found.fd < 0 || fstat(found.fd, &info) != 0 || info.st_uid != geteuid() || !mountOf(found.fd, its)
+        || !(its == where))
         return false;
 
-    // Opening as a folder without following a link tells a folder from everything else in the same
-    // step, whatever the name was a moment ago.
-    Descriptor child(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // The descriptor's entry in /proc is the folder that was found, whatever its name leads to now.
+    const auto itself = "/proc/self/fd/" + std::to_string(found.fd);
+    const auto mode = info.st_mode & 07777;
 
-    if (child.fd < 0)
+    if (chmod(itself.c_str(), mode | S_IRUSR) != 0)
+        return false;
+
+    opened = Descriptor(::open(itself.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    if (opened.fd < 0)
     {
-        if (errno == ENOENT)
-            return true;
-
-        if (errno != ENOTDIR && errno != ELOOP)
-            return false;
-
-        if (unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
-            return true;
-
-        // A folder that appeared at the name meanwhile is left for another attempt.
+        chmod(itself.c_str(), mode);
         return false;
     }
 
-    Mount its;
-
-    if (!mountOf(child.fd, its) || !(its == where))
-        return false;
-
-    std::vector<std::string> names;
-    bool complete = listAt(child.fd, names);
-
-    if (!names.empty() && !letFolderLoseItems(child.fd))
-        return false;
-
-    for (const auto& inside : names)
-        complete = removeAllAt(child.fd, inside, where) && complete;
-
-    return complete && unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+    modeBefore = (int) mode;
+    return true;
 }
 
-// Whether the item and everything inside it may go; whoever asks has made sure that the folder holding
-// it allows the removal.
-bool mayRemoveAllAt(int folder, const std::string& name, const Mount& where)
+// What decides whether an item may go beside the permissions, read in one step without following a link.
+struct Item
+{
+    mode_t mode = 0;
+    uid_t owner = 0;
+    bool fixed = false;   // append-only or immutable: neither it nor anything inside it may be removed
+    bool mounted = false; // something is mounted on it, a file as well as a folder: it cannot be removed
+};
+
+bool describeAt(int folder, const char* name, int flags, Item& item)
+{
+    constexpr auto fixedAttributes = (uint64_t) (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE);
+    struct statx info = {};
+
+    if (statx(folder, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, &info) != 0)
+        return false;
+
+    item.mode = info.stx_mode;
+    item.owner = info.stx_uid;
+    item.fixed = (info.stx_attributes & fixedAttributes) != 0;
+    item.mounted = (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+
+    // A file system that does not tell these shows an immutable item when write access is asked for.
+    if ((info.stx_attributes_mask & fixedAttributes) != fixedAttributes && !S_ISLNK(item.mode))
+        item.fixed =
+            item.fixed
+            || (!allowsAt(folder, *name != 0 ? name : ".", W_OK, *name != 0 ? AT_SYMLINK_NOFOLLOW : 0)
+                && errno == EPERM);
+
+    return true;
+}
+
+// Beside its permissions, a folder lets an item go unless either is append-only or immutable, the item
+// has something mounted on it, or the folder is another user's sticky one and the item is not ours (the
+// sticky rule, which spares root).
+bool letsGo(const Item& folder, const Item& item)
+{
+    const auto us = geteuid();
+    const bool othersSticky = (folder.mode & S_ISVTX) != 0 && folder.owner != us && us != 0;
+    return !folder.fixed && !item.fixed && !item.mounted && !(othersSticky && item.owner != us);
+}
+
+// A folder that a walk is in: its descriptor, the names it held when listed, and the next one to visit.
+// The walks keep these on a stack of their own, never more than OpenFolder::maxDepth + 1 of them.
+struct Level
+{
+    Descriptor folder;
+    Item self;
+    std::vector<std::string> names;
+    size_t next = 0;
+    bool complete = true; // everything inside has gone so far
+    int modeBefore = -1;  // what the folder had before the walk gave it a permission, or -1
+};
+
+using Levels = std::vector<Level>;
+
+// Whether a walk at this many levels may go one deeper.
+bool mayGoDeeper(Levels& levels)
+{
+    if (levels.size() > (size_t) OpenFolder::maxDepth)
+        return false;
+
+    // Room for the deepest walk at once, so that a level never moves while the walk works in it.
+    if (levels.capacity() == 0)
+        levels.reserve((size_t) OpenFolder::maxDepth + 1);
+
+    return true;
+}
+
+enum class Met
+{
+    gone,
+    notAFolder,
+    folder,
+    refused
+};
+
+// Opening as a folder without following a link tells a folder from everything else in the same step,
+// whatever the name was a moment ago; a folder on another mount is not entered. A folder of our own
+// that we may not read is ours to empty all the same.
+Met openToWalk(int folder, const std::string& name, const Mount& where, Level& level)
+{
+    level.folder = Descriptor(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+
+    if (level.folder.fd < 0)
+    {
+        if (errno == ENOENT)
+            return Met::gone;
+
+        if (errno == ENOTDIR || errno == ELOOP)
+            return Met::notAFolder;
+
+        return errno == EACCES && openOwnUnreadable(folder, name, where, level.folder, level.modeBefore)
+                   ? Met::folder
+                   : Met::refused;
+    }
+
+    Mount its;
+    return mountOf(level.folder.fd, its) && its == where ? Met::folder : Met::refused;
+}
+
+// Removes one item, or enters it when it is a folder, whose items the walk then removes. False when the
+// item stays.
+bool removeOrEnter(Levels& levels, int folder, const std::string& name, const Mount& where)
 {
     if (!isPlainName(name))
         return false;
 
+    Level level;
+
+    switch (openToWalk(folder, name, where, level))
+    {
+    case Met::gone:
+        return true;
+    case Met::notAFolder:
+        // A folder that appeared at the name meanwhile is left for another attempt.
+        return unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+    case Met::refused:
+        return false;
+    case Met::folder:
+        break;
+    }
+
+    // Listing takes search permission too; an empty folder goes without any permission of its own.
+    const int fd = level.folder.fd;
+
+    if (!mayGoDeeper(levels) || (!allowsAt(fd, ".", X_OK) && !letFolderLoseItems(fd)))
+        return false;
+
+    level.complete = listAt(fd, level.names);
+
+    if (!level.names.empty() && !letFolderLoseItems(fd))
+        return false;
+
+    levels.push_back(std::move(level));
+    return true;
+}
+
+// Depth first on a stack of its own: a folder goes once everything inside it has gone.
+bool removeAllAt(int top, const std::string& name, const Mount& where)
+{
+    Levels levels;
+    bool complete = removeOrEnter(levels, top, name, where);
+
+    while (!levels.empty())
+    {
+        const size_t at = levels.size() - 1;
+
+        if (levels[at].next < levels[at].names.size())
+        {
+            const auto& inside = levels[at].names[levels[at].next++];
+
+            if (!removeOrEnter(levels, levels[at].folder.fd, inside, where))
+                levels[at].complete = false;
+
+            continue;
+        }
+
+        const bool emptied = levels.back().complete;
+        levels.pop_back();
+
+        const int holder = levels.empty() ? top : levels.back().folder.fd;
+        const auto& itsName = levels.empty() ? name : levels.back().names[levels.back().next - 1];
+        bool& holderComplete = levels.empty() ? complete : levels.back().complete;
+        holderComplete = emptied && unlinkat(holder, itsName.c_str(), AT_REMOVEDIR) == 0 && holderComplete;
+    }
+
+    return complete;
+}
+
+// A permission that a folder of our own lacks, given for as long as the check looks inside it.
+bool lendToOwnFolder(Level& level, mode_t permission)
+{
     struct stat info = {};
 
-    if (!statAt(folder, name, info))
+    if (fstat(level.folder.fd, &info) != 0 || info.st_uid != geteuid())
+        return false;
+
+    if (level.modeBefore < 0)
+        level.modeBefore = (int) (info.st_mode & 07777);
+
+    return fchmod(level.folder.fd, (info.st_mode & 07777) | permission) == 0;
+}
+
+void giveBack(const Level& level)
+{
+    if (level.modeBefore >= 0 && level.folder.fd >= 0)
+        fchmod(level.folder.fd, (mode_t) level.modeBefore);
+}
+
+// A folder whose inside cannot be seen cannot be emptied. Looking at the items takes search permission,
+// which the removal would give a folder of our own, as it may give it what the removal of its items
+// needs.
+bool mayLookInside(Level& level)
+{
+    const int fd = level.folder.fd;
+
+    if (!allowsAt(fd, ".", X_OK) && (errno != EACCES || !lendToOwnFolder(level, S_IXUSR)))
+        return false;
+
+    return listAt(fd, level.names) && (level.names.empty() || folderWillLoseItems(fd));
+}
+
+// Checks one item; a folder is entered, for its items to be checked in turn. Whoever asks has made sure
+// that the folder holding it allows the removal as far as permissions go.
+bool mayRemoveOrEnter(Levels& levels, int folder, const Item& holder, const std::string& name,
+                      const Mount& where)
+{
+    Item item;
+
+    if (!isPlainName(name))
+        return false;
+
+    if (!describeAt(folder, name.c_str(), 0, item))
         return errno == ENOENT;
 
-    if (S_ISLNK(info.st_mode))
+    if (!letsGo(holder, item))
+        return false;
+
+    if (!S_ISDIR(item.mode))
         return true;
 
-    // Asking for write access is how an immutable flag shows itself without changing anything.
-    if (!allowsAt(folder, name.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) && errno == EPERM)
+    // A folder is looked into, unless it lies deeper than the walk goes.
+    Level level;
+    level.self = item;
+
+    if (!mayGoDeeper(levels) || openToWalk(folder, name, where, level) != Met::folder
+        || !mayLookInside(level))
+    {
+        giveBack(level);
         return false;
+    }
 
-    if (!S_ISDIR(info.st_mode))
-        return true;
-
-    // A folder whose inside cannot be seen cannot be emptied.
-    const auto child = openFolderAt(folder, name, where);
-    std::vector<std::string> names;
-
-    if (child.fd < 0 || !listAt(child.fd, names))
-        return false;
-
-    // The folder goes as well, so it may be given what the removal of its items needs.
-    if (!names.empty() && !folderWillLoseItems(child.fd))
-        return false;
-
-    for (const auto& inside : names)
-        if (!mayRemoveAllAt(child.fd, inside, where))
-            return false;
-
+    levels.push_back(std::move(level));
     return true;
+}
+
+// Whether the item and everything inside it may go, told before anything changes: what the check lends
+// the folders of our own to look inside them, they have back when it ends.
+bool mayRemoveAllAt(int top, const std::string& name, const Mount& where)
+{
+    Item holder;
+    Levels levels;
+
+    if (!describeAt(top, "", AT_EMPTY_PATH, holder) || !mayRemoveOrEnter(levels, top, holder, name, where))
+        return false;
+
+    bool may = true;
+
+    while (may && !levels.empty())
+    {
+        auto& level = levels.back();
+
+        if (level.next < level.names.size())
+        {
+            may = mayRemoveOrEnter(levels, level.folder.fd, level.self, level.names[level.next++], where);
+            continue;
+        }
+
+        giveBack(level);
+        levels.pop_back();
+    }
+
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        giveBack(*level);
+
+    return may;
 }
 } // namespace
 
@@ -1069,6 +1297,12 @@ OpenFolder OpenFolder::open(const File& folder)
     handle->descriptor = std::move(descriptor);
     handle->mount = mount;
     return OpenFolder(std::move(handle));
+}
+
+bool OpenFolder::isMissingFolder(const File& folder)
+{
+    struct stat info = {};
+    return folder != File() && stat(folder.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
 }
 
 OpenFolder::Kind OpenFolder::kindOf(const Name& name) const

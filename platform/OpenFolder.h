@@ -32,6 +32,11 @@ public:
     // The same, creating the folder and its missing parents first, all of them or none.
     static OpenFolder openOrCreate(const juce::File& folder);
 
+    // Whether a folder that the program names itself is not there at all, so that it holds nothing. One
+    // that is there but cannot be reached (a folder above it without search permission, a loop of links,
+    // a file in its path) may hold anything.
+    static bool isMissingFolder(const juce::File& folder);
+
     OpenFolder();
     OpenFolder(OpenFolder&&) noexcept;
     OpenFolder& operator=(OpenFolder&&) noexcept;
@@ -65,15 +70,21 @@ public:
     // is taken, so that nothing which appears meanwhile is replaced.
     bool rename(const Name& from, const OpenFolder& into, const Name& to) const;
 
-    // Removes the item and, for a folder, everything inside it: links as links, nothing across another
-    // device. A folder inside that is ours and lacks the write or search permission that removal needs
-    // gets it; nothing else changes. False when anything of it stays.
+    // How many levels of folders below an item its removal goes into (a real bundle is a few deep). A
+    // walk holds one descriptor or handle a level, so this bounds them, and it never recurses.
+    static constexpr int maxDepth = 256;
+
+    // Removes the item and, for a folder, everything inside it down to maxDepth: links as links, nothing
+    // across another device. A folder inside that is ours and lacks the read, write or search permission
+    // that removal needs gets it; nothing else changes. False when anything of it stays.
     bool removeAll(const Name& name) const;
 
     // Whether removeAll would remove all of it, told without changing anything: what refuses it for
     // good (a folder that cannot be listed, another owner's folder without write permission, an
-    // immutable or locked file, a plug-in that a host has loaded, another device inside) fails it. This
-    // folder itself stays as it is and must allow the removal as it stands.
+    // immutable or append-only item, another user's item in that user's sticky folder, a locked file, a
+    // plug-in that a host has loaded, another device inside, folders deeper than maxDepth) fails it.
+    // This folder itself stays as it is and must allow the removal as it stands. A folder of ours that
+    // must be given a permission to be looked into has it only while the check looks.
     bool mayRemoveAll(const Name& name) const;
 
     // A file written from nothing, under a name that nothing else had.

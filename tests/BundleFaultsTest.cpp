@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -71,23 +74,238 @@ TEST(BundleRemovalAsRoot, NeverChangesAFilesModeAndGivesOnlyItsOwnFoldersWhatRem
     }
 }
 
-TEST(BundleRemoval, AFolderThatCannotBeListedIsRefusedBeforeAnythingIsTouched)
+namespace
 {
+// Sets or clears an attribute of the file system (append-only, immutable) on a file or a folder.
+bool setAttribute(const File& item, int attribute, bool on)
+{
+    const int fd = open(item.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int flags = 0;
+    bool ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok)
+    {
+        flags = on ? (flags | attribute) : (flags & ~attribute);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+// Clears those attributes below a folder again, so that the scratch folder can go.
+struct AttributesCleared
+{
+    File root;
+    ~AttributesCleared()
+    {
+        setAttribute(root, FS_APPEND_FL | FS_IMMUTABLE_FL, false);
+        for (const auto& entry : RangedDirectoryIterator(root, true, "*", File::findFilesAndDirectories,
+                                                         File::FollowSymlinks::no))
+            if (!entry.getFile().isSymbolicLink())
+                setAttribute(entry.getFile(), FS_APPEND_FL | FS_IMMUTABLE_FL, false);
+    }
+};
+
+bool makeFolder(const File& folder, mode_t mode)
+{
+    return folder.createDirectory().wasOk() && chmod(folder.getFullPathName().toRawUTF8(), mode) == 0;
+}
+} // namespace
+
+// What the file system or the sticky rule will not let go is found before anything changes: the format
+// fails, and the bundle stays whole under its name, every mode as it was.
+TEST(BundleRemovalAsRoot, WhatAnAttributeOrTheStickyRuleKeepsIsRefusedBeforeAnythingIsTouched)
+{
+    SKIP_UNLESS_ROOT();
+
+    const struct
+    {
+        const char* label;
+        bool unprivileged; // run by the unprivileged user, to whom the sticky rule applies
+        bool refused;
+        std::function<bool(const File& folder, const File& bundle)> make;
+    } cases[] = {
+        {"an append-only file", false, true,
+         [](const File&, const File& bundle) {
+             return setAttribute(bundle.getChildFile("Contents/Resources/moduleinfo.json"), FS_APPEND_FL,
+                                 true);
+         }},
+        {"an append-only folder", false, true,
+         [](const File&, const File& bundle)
+         { return setAttribute(bundle.getChildFile("Contents/Resources"), FS_APPEND_FL, true); }},
+        {"an immutable folder", false, true,
+         [](const File&, const File& bundle)
+         { return setAttribute(bundle.getChildFile("Contents/x86_64-win"), FS_IMMUTABLE_FL, true); }},
+        {"another user's sticky folder holding that user's file", true, true,
+         [](const File&, const File& bundle)
+         {
+             const auto shared = bundle.getChildFile("Contents/shared");
+             return makeFolder(shared, 01777) && shared.getChildFile("theirs").replaceWithText("root's");
+         }},
+        {"another user's sticky folder holding only files of one's own", true, false,
+         [](const File&, const File& bundle)
+         {
+             const auto shared = bundle.getChildFile("Contents/shared");
+             return makeFolder(shared, 01777)
+                    && run(asNobody({"touch", shared.getChildFile("mine").getFullPathName()})) == 0;
+         }},
+        {"another user's empty folder", true, false,
+         [](const File&, const File& bundle)
+         { return makeFolder(bundle.getChildFile("Contents/theirs"), 0755); }},
+        {"another user's bundle in a sticky install folder", true, true,
+         [](const File& folder, const File&)
+         {
+             return run({"chown", "-R", "root:root", folder.getFullPathName()}) == 0
+                    && chmod(folder.getFullPathName().toRawUTF8(), 01777) == 0;
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool uninstall : {false, true})
+        {
+            SCOPED_TRACE(String(c.label) + (uninstall ? ", uninstall" : ", update"));
+            const auto as = [&](const StringArray& command)
+            { return c.unprivileged ? asNobody(command) : command; };
+            Scratch scratch;
+            const AttributesCleared cleared{scratch.folder};
+            const auto archive = scratch.write("new.zip", bundleArchive("2"));
+            const auto folder = scratch.folder.getChildFile("VST3");
+            const auto bundle = folder.getChildFile(vst3);
+            const auto install = tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()});
+            ASSERT_EQ(run(asNobody(install)), 0);
+            const bool made = c.make(folder, bundle);
+            if (!made && std::getenv("CI") == nullptr)
+                GTEST_SKIP() << "this file system cannot hold the attribute";
+            ASSERT_TRUE(made);
+            const auto before = snapshotOf(folder);
+            const auto modesBefore = modesBelow(folder);
+
+            EXPECT_EQ(run(as(uninstall ? tool({"uninstall", bundle.getFullPathName()}) : install)),
+                      c.refused ? 1 : 0);
+
+            if (c.refused)
+            {
+                EXPECT_EQ(snapshotOf(folder), before);
+                EXPECT_EQ(modesBelow(folder), modesBefore);
+            }
+            else
+            {
+                EXPECT_EQ(snapshotOf(folder),
+                          uninstall ? FolderSnapshot() : snapshotOfArchive(bundleArchive("2")));
+            }
+        }
+    }
+}
+
+// A bundle that cannot go after all once the check has let it (its file became another user's in the
+// sticky install folder meanwhile): the removal that fails fails the uninstall, and the file stays.
+TEST(BundleRemovalAsRoot, AFileThatCannotGoAfterTheCheckFailsTheUninstallAndStays)
+{
+    SKIP_UNLESS_ROOT();
+
     Scratch scratch;
-    const auto archive = scratch.write("new.zip", bundleArchive("2"));
-    const auto folder = scratch.folder.getChildFile("VST3");
-    const auto bundle = folder.getChildFile(vst3);
-    ASSERT_EQ(run(asNobody(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))), 0);
-    const auto hidden = bundle.getChildFile("Contents/Resources");
-    ASSERT_EQ(chmod(hidden.getFullPathName().toRawUTF8(), 0300), 0);
-    const auto before = snapshotOf(folder);
-    const auto modesBefore = modesBelow(folder);
+    const auto folder = scratch.folder.getChildFile("CLAP");
+    const auto bundle = folder.getChildFile("Nimbral2.clap");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_EQ(chmod(folder.getFullPathName().toRawUTF8(), 01777), 0);
+    ASSERT_EQ(run(asNobody({"sh", "-c", "echo plug-in > '" + bundle.getFullPathName() + "'"})), 0);
 
-    EXPECT_NE(run(asNobody(tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()}))), 0);
-    EXPECT_NE(run(asNobody(tool({"uninstall", bundle.getFullPathName()}))), 0);
+    // The unprivileged user's uninstall, held as it is about to remove the file.
+    StringArray held{"strace",
+                     "-f",
+                     "-qq",
+                     "-o",
+                     "/dev/null",
+                     "-e",
+                     "trace=unlinkat",
+                     "-e",
+                     "inject=unlinkat:delay_enter=1000000:when=1"};
+    held.addArray(asNobody(tool({"uninstall", bundle.getFullPathName()})));
+    const pid_t tracer = spawn(held);
 
-    EXPECT_EQ(snapshotOf(folder), before);
-    EXPECT_EQ(modesBelow(folder), modesBefore);
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i, Thread::sleep(5))
+        waiting = currentCallOf(onlyChildOf(tracer)) == SYS_unlinkat;
+    ASSERT_TRUE(waiting);
+
+    // Whatever name the file has by now, it becomes root's.
+    StringArray names = workingNamesIn(folder);
+    if (isPresent(bundle))
+        names.add(bundle.getFileName());
+    ASSERT_EQ(names.size(), 1) << names.joinIntoString(", ");
+    const auto file = folder.getChildFile(names[0]);
+    ASSERT_EQ(chown(file.getFullPathName().toRawUTF8(), 0, 0), 0);
+
+    EXPECT_EQ(waitFor(tracer), 1);
+    EXPECT_EQ(file.loadFileAsString(), "plug-in\n");
+}
+
+// A folder that the user may not list and cannot be given the permission (another user's) is refused
+// before anything changes; what the check gave the user's own folders meanwhile is given back.
+TEST(BundleRemovalAsRoot, AnotherUsersFolderThatCannotBeListedIsRefusedBeforeAnythingIsTouched)
+{
+    SKIP_UNLESS_ROOT();
+
+    for (const bool uninstall : {false, true})
+    {
+        SCOPED_TRACE(uninstall ? "uninstall" : "update");
+        Scratch scratch;
+        const auto archive = scratch.write("new.zip", bundleArchive("2"));
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto bundle = folder.getChildFile(vst3);
+        const auto install = tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()});
+        ASSERT_EQ(run(asNobody(install)), 0);
+
+        // Inside a folder of the user's own that the user may not read either.
+        const auto own = bundle.getChildFile("Contents/Resources");
+        const auto theirs = own.getChildFile("theirs");
+        ASSERT_TRUE(theirs.getChildFile("file").create().wasOk());
+        ASSERT_EQ(chmod(theirs.getFullPathName().toRawUTF8(), 0300), 0);
+        ASSERT_EQ(chmod(own.getFullPathName().toRawUTF8(), 0300), 0);
+        const auto before = snapshotOf(folder);
+        const auto modesBefore = modesBelow(folder);
+
+        EXPECT_EQ(run(asNobody(uninstall ? tool({"uninstall", bundle.getFullPathName()}) : install)), 1);
+
+        EXPECT_EQ(snapshotOf(folder), before);
+        EXPECT_EQ(modesBelow(folder), modesBefore);
+    }
+}
+
+// Removal gives a folder of the user's own what it needs to be emptied: to be listed, searched and
+// written to, whatever its mode.
+TEST(BundleRemoval, AFolderOfOnesOwnGoesWithTheBundleWhateverItsPermissions)
+{
+    const struct
+    {
+        const char* label;
+        mode_t mode;
+    } modes[] = {
+        {"without read permission", 0300},  {"without search permission", 0600},
+        {"without write permission", 0500}, {"with search permission only", 0100},
+        {"without any permission", 0000},
+    };
+
+    for (const auto& m : modes)
+    {
+        for (const bool uninstall : {false, true})
+        {
+            SCOPED_TRACE(String(m.label) + (uninstall ? ", uninstall" : ", update"));
+            Scratch scratch;
+            const auto archive = scratch.write("new.zip", bundleArchive("2"));
+            const auto folder = scratch.folder.getChildFile("VST3");
+            const auto bundle = folder.getChildFile(vst3);
+            const auto install = tool({"install", folder.getFullPathName(), vst3, archive.getFullPathName()});
+            ASSERT_EQ(run(asNobody(install)), 0);
+            ASSERT_EQ(chmod(bundle.getChildFile("Contents/Resources").getFullPathName().toRawUTF8(), m.mode),
+                      0);
+
+            EXPECT_EQ(run(asNobody(uninstall ? tool({"uninstall", bundle.getFullPathName()}) : install)), 0);
+            EXPECT_EQ(snapshotOf(folder),
+                      uninstall ? FolderSnapshot() : snapshotOfArchive(bundleArchive("2")));
+        }
+    }
 }
 
 TEST(BundleRemoval, AnInstallFolderWithoutWritePermissionFailsTheFormatAndStaysAsItIs)
@@ -119,6 +337,55 @@ TEST(BundleRemoval, AnInstallFolderWithoutWritePermissionFailsTheFormatAndStaysA
         EXPECT_EQ(modeOf(real), 0555);
         EXPECT_EQ(snapshotOf(real), before);
         EXPECT_EQ(modesBelow(real), modesBefore);
+    }
+}
+
+// Only an install folder that is not there holds nothing to remove. One that cannot be reached may hold
+// a bundle all the same: its uninstall fails, and the bundle stays.
+TEST(BundleRemoval, AnInstallFolderThatCannotBeReachedFailsTheUninstall)
+{
+    const struct
+    {
+        const char* label;
+        const char* folder; // the install folder, below the scratch folder
+        std::function<bool(const File& scratch)> make;
+        int status;
+    } cases[] = {
+        {"a folder above it without search permission", "locked/VST3",
+         [](const File& s)
+         { return chmod(s.getChildFile("locked").getFullPathName().toRawUTF8(), 0600) == 0; },
+         1},
+        {"a loop of links in its path", "loop/VST3",
+         [](const File& s)
+         { return s.getChildFile("loop").createSymbolicLink(s.getChildFile("loop"), false); },
+         1},
+        {"a file in its path", "file/VST3",
+         [](const File& s) { return s.getChildFile("file").replaceWithText("a file"); }, 1},
+        {"a missing folder", "missing/VST3", [](const File&) { return true; }, 0},
+        {"a link in its path that leads nowhere", "gone/VST3",
+         [](const File& s)
+         { return s.getChildFile("nowhere").createSymbolicLink(s.getChildFile("gone"), false); },
+         0},
+    };
+
+    const auto archive = bundleArchive("2");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Scratch scratch;
+        const auto folder = scratch.folder.getChildFile(c.folder);
+        const auto bundle = folder.getChildFile(vst3);
+        const auto locked = scratch.folder.getChildFile("locked");
+        ASSERT_TRUE(BundleInstaller::install(locked.getChildFile("VST3"), vst3, archive.getData(),
+                                             archive.getSize()));
+        const auto before = snapshotOf(locked);
+        ASSERT_TRUE(c.make(scratch.folder));
+
+        EXPECT_EQ(run(asNobody(tool({"uninstall", bundle.getFullPathName()}))), c.status);
+
+        ASSERT_EQ(chmod(locked.getFullPathName().toRawUTF8(), 0755), 0);
+        EXPECT_EQ(snapshotOf(locked), before);
     }
 }
 

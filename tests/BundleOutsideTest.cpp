@@ -274,6 +274,72 @@ TEST(BundleLinkSwap, AFolderSwappedForALinkWhileTheBundleIsRemovedNeverLeadsOuts
     }
 }
 
+// A folder of the new bundle swapped for a link while the archive is unpacked into it, at each moment the
+// unpacking opens it by its name: no file of the archive is written where the link leads.
+TEST(BundleLinkSwap, AFolderOfTheNewBundleSwappedForALinkWhileUnpackingNeverLeadsOutside)
+{
+    const auto archive = bundleArchive("2");
+    const String staged = vst3 + ".vel-staging/" + vst3;
+
+    for (const auto& swapped : {staged, staged + "/Contents"})
+    {
+        SCOPED_TRACE(swapped);
+        Scratch scratch;
+        const auto zip = scratch.write("new.zip", archive);
+        const auto log = scratch.folder.getChildFile("calls.log");
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto canary = scratch.folder.getChildFile("canary");
+        const auto movedAway = scratch.folder.getChildFile("moved away");
+        const auto target = folder.getChildFile(swapped);
+        const auto command = tool({"install", folder.getFullPathName(), vst3, zip.getFullPathName()});
+
+        const auto prepare = [&]
+        {
+            folder.deleteRecursively(false);
+            canary.deleteRecursively(false);
+            movedAway.deleteRecursively(false);
+            const auto old = bundleArchive("1");
+            ASSERT_TRUE(BundleInstaller::install(folder, vst3, old.getData(), old.getSize()));
+            ASSERT_TRUE(writeText(canary.getChildFile("secret"), "root's"));
+        };
+
+        prepare();
+        ASSERT_GT(countCalls("openat", command, log), 0);
+        StringArray calls;
+        calls.addLines(log.loadFileAsString());
+        calls.removeEmptyStrings();
+        int swaps = 0;
+
+        for (int n = 1; n <= calls.size(); ++n)
+        {
+            // Only an open by the folder's name can be led elsewhere: what lies inside it is opened
+            // through the folder's descriptor.
+            if (!calls[n - 1].contains("\"" + target.getFileName() + "\""))
+                continue;
+
+            SCOPED_TRACE("swapped at openat #" + String(n));
+            prepare();
+            const auto canaryBefore = snapshotOf(canary);
+            const HeldAtOpen held(n, command);
+            ASSERT_TRUE(held.waitUntilHeld());
+            if (target.isDirectory() && !target.isSymbolicLink())
+            {
+                ASSERT_EQ(std::rename(target.getFullPathName().toRawUTF8(),
+                                      movedAway.getFullPathName().toRawUTF8()),
+                          0);
+                ASSERT_EQ(symlink(canary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()),
+                          0);
+                ++swaps;
+            }
+            held.finish();
+
+            EXPECT_EQ(snapshotOf(canary), canaryBefore);
+        }
+
+        EXPECT_GT(swaps, 0) << "the folder was never there to be swapped";
+    }
+}
+
 namespace
 {
 bool mayMount()
@@ -293,22 +359,36 @@ bool mayMount()
 } // namespace
 
 // A file system mounted inside a bundle (a tmpfs, or another folder bound there) is another device:
-// neither an uninstall nor an update enters it, and its files survive.
+// neither an uninstall nor an update enters it, nor the settling of a leftover that holds one, and its
+// files survive.
 TEST(BundleMountsAsRoot, AFileSystemMountedInsideTheBundleKeepsItsFiles)
 {
     SKIP_UNLESS_MOUNTS();
     const auto archive = bundleArchive("2");
 
-    for (const auto* step : {"uninstall", "update"})
+    const struct
+    {
+        const char* step;
+        String mountedAt; // below the install folder
+        const char* status;
+    } steps[] = {
+        // Something of the bundle stays, so the step fails.
+        {"uninstall", vst3 + "/Contents/mounted", "1"},
+        {"update", vst3 + "/Contents/mounted", "1"},
+        // What cannot go waits under its leftover name for a later run; settling has no answer.
+        {"settle", String(leftoverName) + "/d/mounted", "0"},
+    };
+
+    for (const auto& step : steps)
     {
         for (const auto* kind : {"tmpfs", "bind"})
         {
-            SCOPED_TRACE(String(step) + ", " + kind);
+            SCOPED_TRACE(String(step.step) + ", " + kind);
             Scratch scratch;
             const auto zip = scratch.write("new.zip", archive);
             const auto folder = scratch.folder.getChildFile("VST3");
             const auto bundle = folder.getChildFile(vst3);
-            const auto mountPoint = bundle.getChildFile("Contents/mounted");
+            const auto mountPoint = folder.getChildFile(step.mountedAt);
             const auto canary = scratch.folder.getChildFile("canary");
             const auto said = scratch.folder.getChildFile("said");
             ASSERT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
@@ -331,8 +411,10 @@ TEST(BundleMountsAsRoot, AFileSystemMountedInsideTheBundleKeepsItsFiles)
                 "sh",
                 mountPoint.getFullPathName(),
                 canary.getFullPathName()};
-            command.addArray(String(step) == "uninstall"
-                                 ? tool({"uninstall", bundle.getFullPathName()})
+            const String stepName(step.step);
+            command.addArray(stepName == "uninstall" ? tool({"uninstall", bundle.getFullPathName()})
+                             : stepName == "settle"
+                                 ? tool({"settle", bundle.getFullPathName()})
                                  : tool({"install", folder.getFullPathName(), vst3, zip.getFullPathName()}));
             StringArray withEnvironment{"env", "SAID=" + said.getFullPathName(),
                                         "MOUNTED=" + mountPoint.getFullPathName()};
@@ -343,10 +425,49 @@ TEST(BundleMountsAsRoot, AFileSystemMountedInsideTheBundleKeepsItsFiles)
             lines.addLines(said.loadFileAsString());
             lines.removeEmptyStrings();
             ASSERT_EQ(lines.size(), 2) << said.loadFileAsString();
-            EXPECT_EQ(lines[0], "1") << "something of the bundle stays, so the step fails";
+            EXPECT_EQ(lines[0], step.status);
             EXPECT_EQ(lines[1], "canary") << "the mounted files survive";
             EXPECT_EQ(canary.getChildFile("inner/file").loadFileAsString(), "canary");
         }
+    }
+}
+
+// A file bound over a file of the bundle cannot be removed while it is mounted: the bundle is refused
+// whole before anything is touched, and the bound file keeps its content.
+TEST(BundleMountsAsRoot, AFileBoundOverAFileOfTheBundleIsRefusedBeforeAnythingIsTouched)
+{
+    SKIP_UNLESS_MOUNTS();
+    const auto archive = bundleArchive("2");
+
+    for (const auto* step : {"uninstall", "update"})
+    {
+        SCOPED_TRACE(step);
+        Scratch scratch;
+        const auto zip = scratch.write("new.zip", archive);
+        const auto folder = scratch.folder.getChildFile("VST3");
+        const auto bundle = folder.getChildFile(vst3);
+        const auto canary = scratch.folder.getChildFile("canary");
+        ASSERT_TRUE(BundleInstaller::install(folder, vst3, archive.getData(), archive.getSize()));
+        ASSERT_TRUE(writeText(canary, "canary"));
+        const auto before = snapshotOf(folder);
+
+        StringArray command{"unshare",
+                            "-m",
+                            "--propagation",
+                            "private",
+                            "sh",
+                            "-c",
+                            "mount --bind \"$1\" \"$2\" && shift 2 && \"$@\"",
+                            "sh",
+                            canary.getFullPathName(),
+                            bundle.getChildFile("desktop.ini").getFullPathName()};
+        command.addArray(String(step) == "uninstall"
+                             ? tool({"uninstall", bundle.getFullPathName()})
+                             : tool({"install", folder.getFullPathName(), vst3, zip.getFullPathName()}));
+        EXPECT_EQ(run(command), 1);
+
+        EXPECT_EQ(snapshotOf(folder), before);
+        EXPECT_EQ(canary.loadFileAsString(), "canary");
     }
 }
 
