@@ -8,6 +8,13 @@
 get_target_property(vel_juce_core_sources juce_core INTERFACE_SOURCES)
 set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "")
 
+# Where a class's two systems are long, each has a file of its own, as the framework's native/ files.
+if(WIN32)
+    set(vel_system_sources platform/OpenFolder_windows.cpp)
+else()
+    set(vel_system_sources platform/OpenFolder_posix.cpp)
+endif()
+
 add_library(vel_core STATIC
     core/BundleInstaller.cpp
     core/ChangelogMarkdown.cpp
@@ -28,6 +35,7 @@ add_library(vel_core STATIC
     platform/LinkOpener.cpp
     platform/MachineFolders.cpp
     platform/OpenFolder.cpp
+    ${vel_system_sources}
     platform/PeFileVersion.cpp
     platform/ProgramOnPath.cpp
     platform/WatchedProgram.cpp

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ public:
     // A folder that the program names itself (an install folder, which may well be a link to the
     // folder that serves); not open when it is missing or no folder.
     static OpenFolder open(const juce::File& folder);
+
+    // The same, refused when the folder itself is a link (or, on Windows, a junction): for a folder
+    // that others may write to, whose items are found rather than named.
+    static OpenFolder openUnlinked(const juce::File& folder);
+
+    // A name found on disk as text; none when it is not valid UTF-8 (UTF-16 on Windows), as no name
+    // of the installer's own is.
+    static std::optional<juce::String> textOf(const Name& name);
 
     // The same, creating the folder and its missing parents first, all of them or none.
     static OpenFolder openOrCreate(const juce::File& folder);
@@ -62,6 +71,11 @@ public:
 
     // A new folder inside, opened; not open when the name is taken or cannot be made.
     OpenFolder createFolder(const Name& name) const;
+
+    // Removes the item when it is a plain file, never a folder, a link, a pipe or a device, last written
+    // no later than `latest`. On Windows it is checked and removed through one handle; elsewhere the
+    // removal refuses a folder swapped in since the check, and a link goes as the link it is.
+    bool removeFileWrittenBefore(const Name& name, juce::Time latest) const;
 
     // The names inside; false when the folder cannot be listed completely.
     bool list(std::vector<Name>& names) const;
@@ -122,6 +136,8 @@ public:
 private:
     friend class BundleLock;
     struct Handle;
+
+    static OpenFolder openPath(const juce::File& folder, bool followLink);
 
     // The descriptor (a HANDLE on Windows) that the folder's lock is taken through.
     std::intptr_t nativeHandle() const;

@@ -3,8 +3,10 @@
 //   bundle_tool install <install folder> <bundle name> <zip file>   (prints "installing" as it begins)
 //   bundle_tool uninstall <bundle>
 //   bundle_tool settle <bundle>
-//   bundle_tool hold <bundle> <milliseconds>   (holds the lock of the bundle's folder, prints "held" once it
-//   has it) bundle_tool rename <from> <to>             (one rename on disk, as the bundle steps make it)
+//   bundle_tool hold <bundle> <milliseconds>
+//       holds the lock of the bundle's folder, and prints "held" once it has it
+//   bundle_tool rename <from> <to>
+//       one rename on disk, as the bundle steps make it
 // Exit code 0 on success, 1 on a failed step, 2 on wrong use.
 #include <juce_core/juce_core.h>
 
