@@ -471,6 +471,23 @@ TEST(BundleMountsAsRoot, AFileBoundOverAFileOfTheBundleIsRefusedBeforeAnythingIs
     }
 }
 
+namespace
+{
+// A copy that holds the lock of the bundle's folder for three bounded waits, once `said` tells it has it.
+pid_t startHolding(const File& bundle, const File& said)
+{
+    const pid_t holder =
+        spawn({"sh", "-c",
+               "exec '" + toolPath() + "' hold '" + bundle.getFullPathName() + "' "
+                   + String(BundleInstaller::lockWaitMillis * 3) + " > '" + said.getFullPathName() + "'"});
+
+    for (int i = 0; i < 1000 && said.loadFileAsString() != "held\n"; ++i)
+        Thread::sleep(5);
+
+    return holder;
+}
+} // namespace
+
 // Two spellings of one install folder, the folder and a link to it, meet the same lock: while one copy
 // holds it, the other gives up after its bounded wait and changes nothing.
 TEST(BundleLockedFolder, ALinkToTheFolderAndTheFolderMeetTheSameLock)
@@ -490,12 +507,7 @@ TEST(BundleLockedFolder, ALinkToTheFolderAndTheFolderMeetTheSameLock)
         const auto held = holdThroughLink ? link : real;
         const auto other = holdThroughLink ? real : link;
         const auto said = scratch.folder.getChildFile("said");
-        const pid_t holder = spawn(
-            {"sh", "-c",
-             "exec '" + toolPath() + "' hold '" + held.getChildFile(vst3).getFullPathName() + "' "
-                 + String(BundleInstaller::lockWaitMillis * 3) + " > '" + said.getFullPathName() + "'"});
-        for (int i = 0; i < 1000 && said.loadFileAsString() != "held\n"; ++i)
-            Thread::sleep(5);
+        const pid_t holder = startHolding(held.getChildFile(vst3), said);
         ASSERT_EQ(said.loadFileAsString(), "held\n");
 
         EXPECT_EQ(run(tool({"install", other.getFullPathName(), vst3, zip.getFullPathName()})), 1);
@@ -526,12 +538,7 @@ TEST(BundleLockedFolder, CopiesInTwoFoldersOfOneParentBothGoThrough)
     {
         SCOPED_TRACE("a copy at work in " + held.getFileName());
         const auto said = scratch.folder.getChildFile("said");
-        const pid_t holder = spawn(
-            {"sh", "-c",
-             "exec '" + toolPath() + "' hold '" + held.getChildFile(vst3).getFullPathName() + "' "
-                 + String(BundleInstaller::lockWaitMillis * 3) + " > '" + said.getFullPathName() + "'"});
-        for (int i = 0; i < 1000 && said.loadFileAsString() != "held\n"; ++i)
-            Thread::sleep(5);
+        const pid_t holder = startHolding(held.getChildFile(vst3), said);
         ASSERT_EQ(said.loadFileAsString(), "held\n");
 
         EXPECT_EQ(run(tool({"install", other.getFullPathName(), vst3, firstZip.getFullPathName()})), 0);
