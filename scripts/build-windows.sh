@@ -2,7 +2,8 @@
 # Builds vel_installer.exe, the Windows program, from the same sources and CMake project with Debian's
 # mingw-w64 into build-windows/ (Release, statically linked). Debian's framework decodes images with
 # libpng and libjpeg, and the settings file is read with expat; Debian has no mingw build of these, so
-# their Debian sources are built once into build-windows/deps and kept there. Sourced by test.sh; run on its own, it builds and prints the path.
+# their Debian sources are built once into build-windows/deps and kept there. Sourced by test.sh; run on
+# its own, it builds and prints the path.
 # VEL_JOBS caps parallel jobs (default: one per core).
 set -euo pipefail
 vel_windows_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
